@@ -1,0 +1,95 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/foundation/URL.h"
+
+namespace Foundation {
+
+// Header names compare without regard to case, as HTTP's do.
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using HTTPHeaders = std::map<std::string, std::string, CaseInsensitiveLess>;
+
+struct URLRequest {
+    enum class CachePolicy { useProtocolCachePolicy, reloadIgnoringLocalCacheData };
+
+    explicit URLRequest(URL url, double timeoutInterval = 60.0) : url(std::move(url)), timeoutInterval(timeoutInterval) {}
+
+    URL url;
+    std::string httpMethod = "GET";
+    // Idle time-out in seconds: the request fails with timedOut once no data has moved for this long.
+    double timeoutInterval = 60.0;
+    // Set when the caller gave the interval itself; it then overrides the session's.
+    bool timeoutIntervalIsExplicit = false;
+    CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
+    HTTPHeaders allHTTPHeaderFields;
+    std::string httpBody;
+
+    URLRequest& withTimeoutInterval(double seconds) {
+        timeoutInterval = seconds;
+        timeoutIntervalIsExplicit = true;
+        return *this;
+    }
+};
+
+class URLResponse {
+public:
+    explicit URLResponse(URL url) : url_(std::move(url)) {}
+    virtual ~URLResponse() = default;
+    const URL& url() const { return url_; }
+
+private:
+    URL url_;
+};
+
+class HTTPURLResponse : public URLResponse {
+public:
+    HTTPURLResponse(URL url, int statusCode, HTTPHeaders headers)
+        : URLResponse(std::move(url)), statusCode_(statusCode), headers_(std::move(headers)) {}
+    int statusCode() const { return statusCode_; }
+    const HTTPHeaders& allHeaderFields() const { return headers_; }
+    std::optional<std::string> valueForHTTPHeaderField(const std::string& name) const;
+
+private:
+    int statusCode_;
+    HTTPHeaders headers_;
+};
+
+struct URLSessionConfiguration {
+    double timeoutIntervalForRequest = 60.0;     // idle
+    double timeoutIntervalForResource = 604800;  // whole transfer
+    int httpMaximumConnectionsPerHost = 6;
+    int maximumRedirects = 20;
+
+    static URLSessionConfiguration defaultConfiguration() { return {}; }
+};
+
+// The platform's URL session on libcurl. data(for:) blocks the calling thread (never call it on main) and throws
+// URLError for transport failures; 4xx and 5xx answers are responses, not errors. Redirects are followed.
+class URLSession {
+public:
+    explicit URLSession(URLSessionConfiguration configuration = {});
+    ~URLSession();
+    URLSession(const URLSession&) = delete;
+    URLSession& operator=(const URLSession&) = delete;
+
+    static URLSession& shared();
+
+    const URLSessionConfiguration& configuration() const { return configuration_; }
+
+    std::pair<std::string, std::shared_ptr<URLResponse>> data(const URLRequest& request);
+    std::pair<std::string, std::shared_ptr<URLResponse>> data(const URL& url) { return data(URLRequest(url)); }
+
+private:
+    URLSessionConfiguration configuration_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Foundation
