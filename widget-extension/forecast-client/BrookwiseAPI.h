@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace Foundation {
+class URLSession;
+}
+
+// The widget extension's whole contact with the forecast service. Stateless: one GET per call, no cache, no retry,
+// no headers of its own. The operations block (call them off the main thread) and throw Foundation::Error
+// subclasses: URLError badURL / badServerResponse, the session's own URLError, or the decoder's DecodingError.
+namespace BrookwiseAPI {
+
+struct BestWindow {
+    std::string startLocal;
+    std::string endLocal;
+    bool operator==(const BestWindow&) const = default;
+};
+
+// The body of a 200 answer to the forecast request.
+struct PublicSpotForecast {
+    std::string spotId;
+    std::string name;
+    std::string country;
+    std::optional<double> score;
+    std::string label;
+    std::string updatedAt;
+    std::optional<BestWindow> best;
+    bool operator==(const PublicSpotForecast&) const = default;
+};
+
+struct PublicSpotListEntry {
+    std::string id;
+    std::string name;
+    std::string country;
+    std::string region;
+    double lat = 0;
+    double lon = 0;
+    bool operator==(const PublicSpotListEntry&) const = default;
+};
+
+// The body of a 200 answer to the search request.
+struct SpotListResponse {
+    std::vector<PublicSpotListEntry> spots;
+};
+
+// A forecast is either ready or still being computed by the service.
+class ForecastResult {
+public:
+    static ForecastResult ready(PublicSpotForecast forecast) { return ForecastResult(std::move(forecast)); }
+    static ForecastResult warming() { return ForecastResult(Warming{}); }
+
+    bool isWarming() const { return std::holds_alternative<Warming>(value_); }
+    // The document when ready, nullptr while warming.
+    const PublicSpotForecast* ready() const { return std::get_if<PublicSpotForecast>(&value_); }
+
+private:
+    struct Warming {};
+    explicit ForecastResult(std::variant<PublicSpotForecast, Warming> value) : value_(std::move(value)) {}
+    std::variant<PublicSpotForecast, Warming> value_;
+};
+
+ForecastResult forecast(const std::string& spotId);
+// The spots of the answer, in its order. The empty text asks for the whole list.
+std::vector<PublicSpotListEntry> searchSpots(const std::string& text);
+
+// The decoders behind the two operations (JSON of the answers' bodies); throw Foundation::DecodingError.
+PublicSpotForecast decodeForecast(std::string_view json);
+SpotListResponse decodeSpotList(std::string_view json);
+
+// Where the client sends its requests: the build setting, unless replaced for this process.
+std::string baseURL();
+// Tests point the client at a loopback service; nullopt restores the build setting.
+void setBaseURLForTesting(std::optional<std::string> baseURL);
+// Tests hand the client a session of their own (short time-outs); nullptr restores URLSession::shared().
+void setSessionForTesting(Foundation::URLSession* session);
+// Executables call this once at start: the environment variable BROOKWISE_FORECAST_BASE_URL, when set, replaces
+// the build setting so that end-to-end runs can reach a service on another port.
+void useBaseURLFromEnvironment();
+
+}  // namespace BrookwiseAPI
