@@ -1,23 +1,16 @@
 #include "platform/ui/Color.h"
 
-#include <cstdio>
+#include "platform/ui/NumberText.h"
 
 namespace UI {
-
-namespace {
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-}  // namespace
 
 std::string Color::description() const {
     switch (kind) {
         case Kind::rgb:
-            return "sRGB(" + number(red) + ", " + number(green) + ", " + number(blue) + ", " + number(opacity) + ")";
-        case Kind::white: return "white(" + number(white) + ", " + number(opacity) + ")";
-        case Kind::named: return opacity == 1 ? name : name + "(" + number(opacity) + ")";
+            return "sRGB(" + numberText(red) + ", " + numberText(green) + ", " + numberText(blue) + ", " +
+                   numberText(opacity) + ")";
+        case Kind::white: return "white(" + numberText(white) + ", " + numberText(opacity) + ")";
+        case Kind::named: return opacity == 1 ? name : name + "(" + numberText(opacity) + ")";
     }
     return "?";
 }
