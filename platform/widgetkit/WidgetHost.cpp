@@ -1,0 +1,256 @@
+#include "platform/widgetkit/WidgetHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/NumberText.h"
+
+namespace WidgetKit {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: widgets [--json]\n"
+    "       placeholder|snapshot|timeline --kind KIND --family FAMILY [--<parameter>-id ID] [--preview] [--json]\n";
+
+constexpr WidgetFamily kAllFamilies[] = {
+    WidgetFamily::systemSmall,       WidgetFamily::systemMedium,         WidgetFamily::systemLarge,
+    WidgetFamily::systemExtraLarge,  WidgetFamily::accessoryCircular,    WidgetFamily::accessoryRectangular,
+    WidgetFamily::accessoryInline,
+};
+
+struct Request {
+    std::string command;
+    std::string kind;
+    std::optional<WidgetFamily> family;
+    StoredConfiguration stored;
+    bool preview = false;
+    bool json = false;
+};
+
+std::string optionalJSON(const std::optional<std::string>& text) {
+    return text ? UI::jsonString(*text) : "null";
+}
+
+std::string familiesText(const WidgetConfiguration& c, bool json) {
+    if (!c.supportedFamilies()) return json ? "null" : "default";
+    std::string out = json ? "[" : "";
+    const auto& families = *c.supportedFamilies();
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        if (i) out += ", ";
+        out += json ? UI::jsonString(familyName(families[i])) : familyName(families[i]);
+    }
+    return json ? out + "]" : out;
+}
+
+std::vector<std::string> parametersOf(const WidgetConfiguration& c) {
+    return c.timelines() ? c.timelines()->entityParameters() : std::vector<std::string>{};
+}
+
+void listWidgets(const std::vector<WidgetConfiguration>& configurations, bool json, std::ostream& out) {
+    auto resolved = [](const std::optional<Foundation::LocalizedStringResource>& r) -> std::optional<std::string> {
+        if (!r) return std::nullopt;
+        return r->resolved();
+    };
+    if (json) out << "[";
+    for (std::size_t i = 0; i < configurations.size(); ++i) {
+        const auto& c = configurations[i];
+        auto parameters = parametersOf(c);
+        if (json) {
+            out << (i ? ",\n  " : "\n  ") << "{\"kind\": " << UI::jsonString(c.kind())
+                << ", \"displayName\": " << optionalJSON(resolved(c.configurationDisplayName()))
+                << ", \"description\": " << optionalJSON(resolved(c.description()))
+                << ", \"families\": " << familiesText(c, true) << ", \"parameters\": [";
+            for (std::size_t p = 0; p < parameters.size(); ++p) out << (p ? ", " : "") << UI::jsonString(parameters[p]);
+            out << "]}";
+            continue;
+        }
+        out << c.kind() << "\n";
+        auto name = resolved(c.configurationDisplayName());
+        auto description = resolved(c.description());
+        out << "  displayName: " << (name ? UI::jsonString(*name) : "none") << "\n";
+        out << "  description: " << (description ? UI::jsonString(*description) : "none") << "\n";
+        out << "  families: " << familiesText(c, false) << "\n";
+        out << "  parameters:" << (parameters.empty() ? " none" : "");
+        for (auto& p : parameters) out << " " << p << " (--" << p << "-id)";
+        out << "\n";
+    }
+    if (json) out << (configurations.empty() ? "]\n" : "\n]\n");
+}
+
+// Seconds, to the millisecond: the provider reads the clock once more after making its entry.
+std::string delayText(double seconds) { return UI::numberText(std::round(seconds * 1000) / 1000); }
+
+void printEntryText(const RenderedEntry& entry, const UI::Node& node, std::ostream& out) {
+    auto url = widgetURLOf(node);
+    out << "date: " << entry.date.iso8601() << "\n";
+    out << "url: " << (url ? *url : "none") << "\n";
+    out << "view:\n" << UI::dumpText(node, 1);
+}
+
+std::string entryJSON(const RenderedEntry& entry, const UI::Node& node) {
+    return "    {\n      \"date\": " + UI::jsonString(entry.date.iso8601()) +
+           ",\n      \"url\": " + optionalJSON(widgetURLOf(node)) + ",\n      \"view\": " + UI::dumpJSON(node, 3) +
+           "\n    }";
+}
+
+std::string policyName(TimelineReloadPolicy::Kind kind) {
+    switch (kind) {
+        case TimelineReloadPolicy::Kind::atEnd: return "atEnd";
+        case TimelineReloadPolicy::Kind::after: return "after";
+        case TimelineReloadPolicy::Kind::never: return "never";
+    }
+    return "?";
+}
+
+// Blocking widget work runs on the task pool, as the system runs it; its exceptions come back in the future.
+template <typename F>
+auto onTaskPool(F&& f) {
+    return Foundation::runOnTaskPool(std::forward<F>(f)).get();
+}
+
+}  // namespace
+
+WidgetHost::WidgetHost(std::vector<WidgetConfiguration> configurations) : configurations_(std::move(configurations)) {}
+
+int WidgetHost::run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const {
+    if (arguments.empty()) {
+        err << kUsage;
+        return usageError;
+    }
+    Request request;
+    request.command = arguments[0];
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) return std::nullopt;
+            return arguments[++i];
+        };
+        if (a == "--json") {
+            request.json = true;
+        } else if (a == "--preview") {
+            request.preview = true;
+        } else if (a == "--kind" || a == "--family" ||
+                   (a.size() > 5 && a.starts_with("--") && a.ends_with("-id"))) {
+            auto v = value();
+            if (!v) {
+                err << a << " needs a value\n" << kUsage;
+                return usageError;
+            }
+            if (a == "--kind") {
+                request.kind = *v;
+            } else if (a == "--family") {
+                request.family = familyFromName(*v);
+                if (!request.family) {
+                    err << "unknown widget family \"" << *v << "\"; families:";
+                    for (auto f : kAllFamilies) err << " " << familyName(f);
+                    err << "\n";
+                    return usageError;
+                }
+            } else {
+                request.stored[a.substr(2, a.size() - 5)] = *v;
+            }
+        } else {
+            err << "unknown option " << a << "\n" << kUsage;
+            return usageError;
+        }
+    }
+
+    if (request.command == "widgets") {
+        listWidgets(configurations_, request.json, out);
+        return 0;
+    }
+    if (request.command != "placeholder" && request.command != "snapshot" && request.command != "timeline") {
+        err << "unknown command " << request.command << "\n" << kUsage;
+        return usageError;
+    }
+    const WidgetConfiguration* configuration = nullptr;
+    for (auto& c : configurations_)
+        if (c.kind() == request.kind) configuration = &c;
+    if (!configuration || !configuration->timelines()) {
+        err << "no widget of kind \"" << request.kind << "\" with a timeline; see `widgets`\n";
+        return usageError;
+    }
+    if (!request.family) {
+        err << "--family is required\n" << kUsage;
+        return usageError;
+    }
+    const TimelineSource& source = *configuration->timelines();
+    auto parameters = source.entityParameters();
+    for (auto& [name, id] : request.stored) {
+        if (std::find(parameters.begin(), parameters.end(), name) == parameters.end()) {
+            err << "widget \"" << request.kind << "\" has no parameter \"" << name << "\"\n";
+            return usageError;
+        }
+    }
+
+    TimelineProviderContext context;
+    context.family = *request.family;
+    context.isPreview = request.preview;
+    UI::EnvironmentValues environment;
+    environment.set(widgetFamily(), *request.family);
+
+    try {
+        ResolvedIntent intent = onTaskPool([&] { return source.resolve(request.stored); });
+        for (auto& name : intent.unresolvedParameters)
+            err << "no entity found for " << name << " id \"" << request.stored[name]
+                << "\": the configuration leaves " << name << " empty\n";
+
+        RenderedTimeline timeline;
+        if (request.command == "placeholder") {
+            timeline.entries.push_back(source.placeholder(context));
+        } else if (request.command == "snapshot") {
+            timeline.entries.push_back(onTaskPool([&] { return source.snapshot(intent, context); }));
+        } else {
+            timeline = onTaskPool([&] { return source.timeline(intent, context); });
+        }
+        Foundation::Date answered = Foundation::Date::now();
+        bool isTimeline = request.command == "timeline";
+        std::vector<UI::Node> nodes;
+        for (auto& entry : timeline.entries) nodes.push_back(entry.view.build(environment));
+
+        const auto& policy = timeline.policy;
+        Foundation::Date made = timeline.entries.empty() ? answered : timeline.entries.back().date;
+        double delay = policy.date.timeIntervalSince(made);
+
+        if (request.json) {
+            out << "{\n  \"command\": " << UI::jsonString(request.command)
+                << ",\n  \"kind\": " << UI::jsonString(request.kind)
+                << ",\n  \"family\": " << UI::jsonString(familyName(*request.family))
+                << ",\n  \"preview\": " << (request.preview ? "true" : "false") << ",\n  \"entries\": [";
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                out << (i ? ",\n" : "\n") << entryJSON(timeline.entries[i], nodes[i]);
+            out << (nodes.empty() ? "]" : "\n  ]");
+            if (isTimeline) {
+                out << ",\n  \"reload\": {\"policy\": " << UI::jsonString(policyName(policy.kind));
+                if (policy.kind == TimelineReloadPolicy::Kind::after)
+                    out << ", \"date\": " << UI::jsonString(policy.date.iso8601())
+                        << ", \"delaySeconds\": " << delayText(delay);
+                out << "}";
+            }
+            out << "\n}\n";
+            return 0;
+        }
+
+        out << request.command << " of " << request.kind << ", family " << familyName(*request.family)
+            << (request.preview ? ", preview" : "") << "\n";
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (isTimeline) out << "entry " << (i + 1) << " of " << nodes.size() << "\n";
+            printEntryText(timeline.entries[i], nodes[i], out);
+        }
+        if (isTimeline) {
+            out << "reload: " << policyName(policy.kind);
+            if (policy.kind == TimelineReloadPolicy::Kind::after)
+                out << " " << policy.date.iso8601() << " (in " << delayText(delay) << " s)";
+            out << "\n";
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        err << request.command << " of " << request.kind << " failed: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace WidgetKit

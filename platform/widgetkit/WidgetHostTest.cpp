@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/foundation/Date.h"
+#include "platform/ui/View.h"
+#include "platform/widgetkit/AppIntentConfiguration.h"
+#include "platform/widgetkit/WidgetBundle.h"
+#include "platform/widgetkit/WidgetHost.h"
+
+namespace {
+
+struct PondQuery;
+
+struct PondEntity {
+    using DefaultQuery = PondQuery;
+    std::string id;
+    std::string name;
+    static AppIntents::TypeDisplayRepresentation typeDisplayRepresentation() { return {"Pond"}; }
+    AppIntents::DisplayRepresentation displayRepresentation() const { return {name, std::nullopt, std::nullopt}; }
+    static PondQuery defaultQuery();
+};
+
+struct PondQuery {
+    std::vector<PondEntity> entities(const std::vector<std::string>& ids) const {
+        std::vector<PondEntity> out;
+        for (auto& id : ids) {
+            if (id == "broken") throw std::runtime_error("lookup failed");
+            if (id == "mill") out.push_back({"mill", "Mill Pond"});
+        }
+        return out;
+    }
+    std::vector<PondEntity> suggestedEntities() const { return {}; }
+};
+PondQuery PondEntity::defaultQuery() { return {}; }
+
+struct PondIntent {
+    std::optional<PondEntity> pond;
+    static Foundation::LocalizedStringResource title() { return "Pick Pond"; }
+};
+
+struct PondEntry {
+    Foundation::Date date;
+    std::string text;
+};
+
+struct PondProvider {
+    using Entry = PondEntry;
+    using Intent = PondIntent;
+    PondEntry placeholder(const WidgetKit::TimelineProviderContext&) const { return {Foundation::Date::now(), "…"}; }
+    PondEntry snapshot(const PondIntent& intent, const WidgetKit::TimelineProviderContext& context) const {
+        return {Foundation::Date::now(), context.isPreview ? "preview" : intent.pond ? intent.pond->name : "none"};
+    }
+    WidgetKit::Timeline<PondEntry> timeline(const PondIntent& intent, const WidgetKit::TimelineProviderContext&) const {
+        auto now = Foundation::Date::now();
+        return {{{now, intent.pond ? intent.pond->name : "none"}},
+                WidgetKit::TimelineReloadPolicy::after(now.addingTimeInterval(1800))};
+    }
+};
+
+// Reads the family from its environment, as widget views do.
+struct PondView {
+    PondEntry entry;
+    UI::View body(const UI::EnvironmentValues& environment) const {
+        return UI::Text::verbatim(entry.text + " @ " + WidgetKit::familyName(environment[WidgetKit::widgetFamily()]))
+            .modifier(WidgetKit::widgetURL(Foundation::URL::parse("pond://" + entry.text.substr(0, 4))));
+    }
+};
+
+struct PondWidget {
+    WidgetKit::WidgetConfiguration body() const {
+        return WidgetKit::AppIntentConfiguration<PondIntent, PondProvider>(
+                   "PondWidget", PondProvider(), [](const PondEntry& e) { return UI::View(PondView{e}); })
+            .entityParameter("pond", &PondIntent::pond)
+            .configurationDisplayName("Pond")
+            .description("A pond – \"still\".")
+            .supportedFamilies({WidgetKit::WidgetFamily::systemSmall, WidgetKit::WidgetFamily::accessoryInline});
+    }
+};
+
+struct BareWidget {
+    WidgetKit::WidgetConfiguration body() const {
+        return WidgetKit::AppIntentConfiguration<PondIntent, PondProvider>(
+            "BareWidget", PondProvider(), [](const PondEntry&) { return UI::View(); });
+    }
+};
+
+struct PondBundle : WidgetKit::WidgetBundle<PondBundle> {
+    WidgetKit::WidgetList body() const { return {PondWidget{}, BareWidget{}}; }
+};
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+class WidgetHostTest : public ::testing::Test {
+protected:
+    Result run(std::vector<std::string> arguments) {
+        std::vector<WidgetKit::WidgetConfiguration> configurations;
+        for (auto& w : PondBundle().body()) configurations.push_back(w.body());
+        std::ostringstream out, err;
+        int status = WidgetKit::WidgetHost(configurations).run(arguments, out, err);
+        return {status, out.str(), err.str()};
+    }
+    std::shared_ptr<Foundation::ManualClock> clock = std::make_shared<Foundation::ManualClock>(1'750'000'000.0);
+    Foundation::ScopedClock scoped{clock};
+};
+
+TEST_F(WidgetHostTest, ListsTheBundleWidgetsInOrder) {
+    auto text = run({"widgets"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out,
+              "PondWidget\n"
+              "  displayName: \"Pond\"\n"
+              "  description: \"A pond – \\\"still\\\".\"\n"
+              "  families: systemSmall, accessoryInline\n"
+              "  parameters: pond (--pond-id)\n"
+              "BareWidget\n"
+              "  displayName: none\n"
+              "  description: none\n"
+              "  families: default\n"
+              "  parameters: none\n");
+    auto json = run({"widgets", "--json"});
+    EXPECT_EQ(json.out,
+              "[\n  {\"kind\": \"PondWidget\", \"displayName\": \"Pond\", \"description\": \"A pond – \\\"still\\\".\", "
+              "\"families\": [\"systemSmall\", \"accessoryInline\"], \"parameters\": [\"pond\"]},\n"
+              "  {\"kind\": \"BareWidget\", \"displayName\": null, \"description\": null, \"families\": null, "
+              "\"parameters\": []}\n]\n");
+}
+
+TEST_F(WidgetHostTest, TimelineDrawsEachEntryForTheFamilyWithItsLinkAndReload) {
+    auto result = run({"timeline", "--kind", "PondWidget", "--family", "systemLarge", "--pond-id", "mill"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "timeline of PondWidget, family systemLarge\n"
+              "entry 1 of 1\n"
+              "date: 2025-06-15T15:06:40Z\n"
+              "url: pond://Mill\n"
+              "view:\n"
+              "  Text(verbatim: \"Mill Pond @ systemLarge\")\n"
+              "    .widgetURL(url: \"pond://Mill\")\n"
+              "reload: after 2025-06-15T15:36:40Z (in 1800 s)\n");
+
+    auto json = run({"timeline", "--kind", "PondWidget", "--family", "accessoryInline", "--json"});
+    EXPECT_EQ(json.out, R"({
+  "command": "timeline",
+  "kind": "PondWidget",
+  "family": "accessoryInline",
+  "preview": false,
+  "entries": [
+    {
+      "date": "2025-06-15T15:06:40Z",
+      "url": "pond://none",
+      "view": {
+        "kind": "Text",
+        "attributes": {"verbatim": "none @ accessoryInline"},
+        "modifiers": [
+          {"name": "widgetURL", "attributes": {"url": "pond://none"}, "content": []}
+        ],
+        "children": []
+      }
+    }
+  ],
+  "reload": {"policy": "after", "date": "2025-06-15T15:36:40Z", "delaySeconds": 1800}
+}
+)");
+}
+
+TEST_F(WidgetHostTest, StoredEntityIsLookedUpAgainThroughItsDefaultQuery) {
+    struct Case {
+        std::vector<std::string> extra;
+        std::string shown;
+        bool noted;
+    } cases[] = {
+        {{"--pond-id", "mill"}, "Mill Pond", false},
+        {{"--pond-id", "gone"}, "none", true},    // no longer found
+        {{"--pond-id", "broken"}, "none", true},  // the query failed
+        {{}, "none", false},
+        {{"--pond-id", "mill", "--preview"}, "preview", false},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> arguments{"snapshot", "--kind", "PondWidget", "--family", "systemSmall"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        auto result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("\"" + c.shown + " @ systemSmall\""), std::string::npos) << result.out;
+        EXPECT_EQ(result.err.find("leaves pond empty") != std::string::npos, c.noted) << result.err;
+    }
+    auto placeholder = run({"placeholder", "--kind", "BareWidget", "--family", "systemSmall"});
+    EXPECT_EQ(placeholder.out,
+              "placeholder of BareWidget, family systemSmall\n"
+              "date: 2025-06-15T15:06:40Z\n"
+              "url: none\n"
+              "view:\n"
+              "  EmptyView\n");
+}
+
+TEST_F(WidgetHostTest, RefusesCommandLinesItCannotRun) {
+    std::vector<std::vector<std::string>> bad = {
+        {},
+        {"draw"},
+        {"timeline", "--kind", "Nope", "--family", "systemSmall"},
+        {"timeline", "--kind", "PondWidget", "--family", "systemHuge"},
+        {"timeline", "--kind", "PondWidget"},
+        {"timeline", "--kind", "PondWidget", "--family", "systemSmall", "--lake-id", "x"},
+        {"timeline", "--kind", "PondWidget", "--family"},
+        {"timeline", "--kind", "PondWidget", "--family", "systemSmall", "--verbose"},
+    };
+    for (auto& arguments : bad) {
+        auto result = run(arguments);
+        EXPECT_EQ(result.status, WidgetKit::WidgetHost::usageError) << ::testing::PrintToString(arguments);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_FALSE(result.err.empty());
+    }
+}
+
+}  // namespace
