@@ -19,7 +19,10 @@ using HTTPHeaders = std::map<std::string, std::string, CaseInsensitiveLess>;
 struct URLRequest {
     enum class CachePolicy { useProtocolCachePolicy, reloadIgnoringLocalCacheData };
 
-    explicit URLRequest(URL url, double timeoutInterval = 60.0) : url(std::move(url)), timeoutInterval(timeoutInterval) {}
+    explicit URLRequest(URL target) : url(std::move(target)) {}
+    // An interval given here is the caller's own, as with withTimeoutInterval.
+    URLRequest(URL target, double seconds)
+        : url(std::move(target)), timeoutInterval(seconds), timeoutIntervalIsExplicit(true) {}
 
     URL url;
     std::string httpMethod = "GET";
