@@ -9,7 +9,8 @@ namespace BrookwiseIntents {
 int BrookwiseIntentsExtension::main(int argc, char** argv) {
     // What the system would read from the installed bundle.
     AppIntents::ExtensionBundle bundle{"Brookwise", std::make_shared<BrookwiseShortcuts>()};
-    return AppIntents::NSExtensionMain(argc, argv, std::make_unique<BrookwiseIntentsExtension>(), std::move(bundle));
+    return AppIntents::NSExtensionMain(argc, argv, std::make_unique<BrookwiseIntentsExtension>(),
+                                       std::move(bundle));
 }
 
 }  // namespace BrookwiseIntents

@@ -7,13 +7,14 @@ namespace BrookwiseIntents {
 using AppIntents::AppShortcutPhraseToken;
 
 std::vector<AppIntents::AppShortcut> BrookwiseShortcuts::appShortcuts() const {
-    return {AppIntents::AppShortcut(OpenBrookwiseIntent(),
-                                    {
-                                        {"Check fishing forecast in ", AppShortcutPhraseToken::applicationName},
-                                        {"What's the bite in ", AppShortcutPhraseToken::applicationName},
-                                        {"Is it a good day to fish in ", AppShortcutPhraseToken::applicationName},
-                                    },
-                                    "Fishing Forecast", "fish")};
+    return {
+        AppIntents::AppShortcut(OpenBrookwiseIntent(),
+                                {
+                                    {"Check fishing forecast in ", AppShortcutPhraseToken::applicationName},
+                                    {"What's the bite in ", AppShortcutPhraseToken::applicationName},
+                                    {"Is it a good day to fish in ", AppShortcutPhraseToken::applicationName},
+                                },
+                                "Fishing Forecast", "fish")};
 }
 
 }  // namespace BrookwiseIntents

@@ -19,8 +19,9 @@ TEST(BrookwiseShortcuts, OffersTheForecastIntentUnderThreePhrasesEndingWithTheAp
                   AppIntents::AppShortcutPhrase::Piece(AppIntents::AppShortcutPhraseToken::applicationName));
         spoken.push_back(phrase.resolved("Brookwise"));
     }
-    EXPECT_EQ(spoken, (std::vector<std::string>{"Check fishing forecast in Brookwise", "What's the bite in Brookwise",
-                                                "Is it a good day to fish in Brookwise"}));
+    EXPECT_EQ(spoken,
+              (std::vector<std::string>{"Check fishing forecast in Brookwise", "What's the bite in Brookwise",
+                                        "Is it a good day to fish in Brookwise"}));
     EXPECT_EQ(shortcut.shortTitle().resolved(), "Fishing Forecast");
     EXPECT_EQ(shortcut.systemImageName(), "fish");
 

@@ -13,8 +13,8 @@ TEST(ScoreText, RoundsHalfAwayFromZeroAndNeverWritesMinusZero) {
         std::optional<double> score;
         const char* text;
     } cases[] = {
-        {72, "72"},        {72.5, "73"}, {81.49, "81"}, {100, "100"}, {-2.5, "-3"},
-        {-3.5, "-4"},      {-0.5, "-1"}, {-0.4, "0"},   {-0.0, "0"},  {0.49999999999999994, "0"},
+        {72, "72"},          {72.5, "73"}, {81.49, "81"}, {100, "100"}, {-2.5, "-3"},
+        {-3.5, "-4"},        {-0.5, "-1"}, {-0.4, "0"},   {-0.0, "0"},  {0.49999999999999994, "0"},
         {std::nullopt, "—"},
     };
     for (const auto& c : cases) {
@@ -36,8 +36,14 @@ TEST(ScoreText, NonFiniteReadsAsNoScoreAndHugeValuesKeepAllTheirDigits) {
 }
 
 TEST(ClockTime, TakesFiveCharactersAfterTheFirstT) {
+    // A "T" with a combining mark is another character; characters count as a user sees them: a precomposed
+    // and a decomposed é, a family emoji, then "12".
+    const std::string kMarkedT = "2025-06-01T\u0301" + std::string("06:00");
+    const std::string kWideTime =
+        "\u00e9e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467" + std::string("12");
+    const std::string kWideCharacters = "T" + kWideTime + "x";
     struct Case {
-        const char* text;
+        std::string text;
         std::optional<std::string> time;
     } cases[] = {
         {"2025-06-01T06:00:00", "06:00"},
@@ -49,9 +55,8 @@ TEST(ClockTime, TakesFiveCharactersAfterTheFirstT) {
         {"xT12T34", "12T34"},
         {"Tuesday", "uesda"},
         {"2025-06-01t06:00", std::nullopt},
-        // A "T" with a combining mark is another character; characters count as a user sees them.
-        {"2025-06-01T\u0301" "06:00", std::nullopt},
-        {"T\u00e9" "e\u0301" "\U0001F468\u200D\U0001F469\u200D\U0001F467" "12x", "\u00e9" "e\u0301" "\U0001F468\u200D\U0001F469\u200D\U0001F467" "12"},
+        {kMarkedT, std::nullopt},
+        {kWideCharacters, kWideTime},
         {"T\U0001F3A3\U0001F3A3:\U0001F3A3", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(clockTime(c.text), c.time) << c.text;

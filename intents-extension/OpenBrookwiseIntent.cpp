@@ -33,7 +33,9 @@ std::string forecastBaseURL() {
     return BROOKWISE_FORECAST_BASE_URL;
 }
 
-std::string shortcutSpotId() { return BROOKWISE_SHORTCUT_SPOT_ID; }
+std::string shortcutSpotId() {
+    return BROOKWISE_SHORTCUT_SPOT_ID;
+}
 
 ForecastFetch fetchForecast(const std::string& spotId, const std::string& baseURL) {
     auto url = Foundation::URL::parse(baseURL + "/api/public/spot-forecast/" + spotId);
@@ -46,7 +48,8 @@ ForecastFetch fetchForecast(const std::string& spotId, const std::string& baseUR
     if (!http) throw URLError(URLError::badServerResponse);
     // A warming answer may carry a complete document; it must not be read.
     if (http->statusCode() == 202) return ForecastFetch::warming();
-    if (http->statusCode() == 200) return ForecastFetch::ready(Foundation::JSONDecoder().decode<SpotForecastPayload>(body));
+    if (http->statusCode() == 200)
+        return ForecastFetch::ready(Foundation::JSONDecoder().decode<SpotForecastPayload>(body));
     throw URLError(URLError::badServerResponse);
 }
 

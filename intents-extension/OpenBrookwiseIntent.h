@@ -42,15 +42,16 @@ private:
     std::variant<SpotForecastPayload, Warming> value_;
 };
 
-// The forecast service's base URL: the BROOKWISE_FORECAST_BASE_URL environment variable when it is set and not
-// empty (tests and the demo point the executable at a loopback service), else the build setting.
+// The forecast service's base URL: the BROOKWISE_FORECAST_BASE_URL environment variable when it is set and
+// not empty (tests and the demo point the executable at a loopback service), else the build setting.
 std::string forecastBaseURL();
 
 // The spot the shortcut speaks about (a build setting).
 std::string shortcutSpotId();
 
-// One GET of the spot's forecast with a 6-second idle time-out. The id is appended as it comes. Blocking: call it
-// off the main thread. Throws URLError (badURL, badServerResponse, or the transport's own) or DecodingError.
+// One GET of the spot's forecast with a 6-second idle time-out. The id is appended as it comes. Blocking:
+// call it off the main thread. Throws URLError (badURL, badServerResponse, or the transport's own) or
+// DecodingError.
 ForecastFetch fetchForecast(const std::string& spotId, const std::string& baseURL = forecastBaseURL());
 
 // The intent's answer for a spot at a service: the score sentence or one of the three fallbacks. Never fails.

@@ -37,7 +37,8 @@ TEST_F(OpenBrookwiseIntentTest, SpeaksTheAnswerThatFitsTheDocument) {
         const char* answer;
     } cases[] = {
         {"full document", kFullDocument,
-         "Florida Keys, US: today's Brookwise score is 72 out of 100. Best window is 06:00 to 09:00 local time."},
+         "Florida Keys, US: today's Brookwise score is 72 out of 100. Best window is 06:00 to 09:00 local "
+         "time."},
         {"best null; unread keys missing", R"({"name":"Florida Keys","country":"US","score":72,"best":null})",
          "Florida Keys, US: today's Brookwise score is 72 out of 100."},
         {"best missing", R"({"name":"Florida Keys","country":"US","score":72})",
@@ -50,12 +51,15 @@ TEST_F(OpenBrookwiseIntentTest, SpeaksTheAnswerThatFitsTheDocument) {
         {"negative score", R"({"name":"Florida Keys","country":"US","score":-3.5})",
          "Florida Keys, US: today's Brookwise score is -4 out of 100."},
         {"score null", R"({"name":"Bahía 100%","country":"US","score":null})",
-         "Brookwise doesn't have a fresh score for Bahía 100% right now. Open the app to check your saved spots."},
+         "Brookwise doesn't have a fresh score for Bahía 100% right now. Open the app to check your saved "
+         "spots."},
         {"score missing", R"({"name":"Florida Keys","country":"US"})",
-         "Brookwise doesn't have a fresh score for Florida Keys right now. Open the app to check your saved spots."},
+         "Brookwise doesn't have a fresh score for Florida Keys right now. Open the app to check your saved "
+         "spots."},
         {"no country", R"({"name":"Florida Keys","score":72})", kCouldNotReach},
         {"score as text", R"({"name":"Florida Keys","country":"US","score":"72"})", kCouldNotReach},
-        {"best end missing", R"({"name":"Florida Keys","country":"US","score":72,"best":{"startLocal":"2025-06-01T06:00"}})",
+        {"best end missing",
+         R"({"name":"Florida Keys","country":"US","score":72,"best":{"startLocal":"2025-06-01T06:00"}})",
          kCouldNotReach},
         {"not JSON", "<html>busy</html>", kCouldNotReach},
     };

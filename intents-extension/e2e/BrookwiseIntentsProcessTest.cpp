@@ -16,7 +16,8 @@ struct Process {
 
 // Runs the extension as the system would, pointed at a forecast service by the environment.
 Process runIntents(const std::string& command, const std::string& baseURL) {
-    std::string line = "BROOKWISE_FORECAST_BASE_URL='" + baseURL + "' '" BROOKWISE_INTENTS_EXECUTABLE "' " + command;
+    std::string line =
+        "BROOKWISE_FORECAST_BASE_URL='" + baseURL + "' '" BROOKWISE_INTENTS_EXECUTABLE "' " + command;
     Process process;
     FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return process;
@@ -49,9 +50,10 @@ TEST_F(BrookwiseIntentsProcess, ListsTheAppShortcut) {
 TEST_F(BrookwiseIntentsProcess, RunSpeaksOneLineForTheBuiltInSpot) {
     auto process = runIntents("run", server.baseURL());
     EXPECT_EQ(process.status, 0);
-    EXPECT_EQ(process.out,
-              "Florida Keys, US: today's Brookwise score is 81 out of 100. Best window is 06:00 to 09:00 local "
-              "time.\n");
+    EXPECT_EQ(
+        process.out,
+        "Florida Keys, US: today's Brookwise score is 81 out of 100. Best window is 06:00 to 09:00 local "
+        "time.\n");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/api/public/spot-forecast/us-fl-keys");
 
@@ -62,7 +64,8 @@ TEST_F(BrookwiseIntentsProcess, RunSpeaksOneLineForTheBuiltInSpot) {
     server.scriptForecast("us-fl-keys", {.status = 500, .body = {}});
     process = runIntents("run", server.baseURL());
     EXPECT_EQ(process.status, 0);
-    EXPECT_EQ(process.out, "Brookwise couldn't reach the forecast right now. Check your connection and try again.\n");
+    EXPECT_EQ(process.out,
+              "Brookwise couldn't reach the forecast right now. Check your connection and try again.\n");
 }
 
 }  // namespace

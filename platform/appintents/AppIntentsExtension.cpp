@@ -16,7 +16,8 @@ std::string IntentsHost::shortcutsDescription() const {
         if (!first) out << '\n';
         first = false;
         out << "intent: " << shortcut.makeIntent()->title().resolved() << '\n';
-        for (const auto& phrase : shortcut.phrases()) out << "phrase: " << phrase.resolved(bundle_.applicationName) << '\n';
+        for (const auto& phrase : shortcut.phrases())
+            out << "phrase: " << phrase.resolved(bundle_.applicationName) << '\n';
         out << "short title: " << shortcut.shortTitle().resolved() << '\n';
         out << "symbol: " << shortcut.systemImageName() << '\n';
     }
@@ -46,7 +47,8 @@ int IntentsHost::main(const std::vector<std::string>& arguments, std::ostream& o
     return 2;
 }
 
-int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension, ExtensionBundle bundle) {
+int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension,
+                    ExtensionBundle bundle) {
     Foundation::ProcessInfo::processInfo().setArguments(argc, argv);
     try {
         IntentsHost host(std::move(bundle));

@@ -41,8 +41,9 @@ private:
     ExtensionBundle bundle_;
 };
 
-// The platform's extension entry: records the launch arguments and hands control to the host with the extension.
-// An error raised there is reported on stderr and ends the process with a failure status.
-int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension, ExtensionBundle bundle);
+// The platform's extension entry: records the launch arguments and hands control to the host with the
+// extension. An error raised there is reported on stderr and ends the process with a failure status.
+int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension,
+                    ExtensionBundle bundle);
 
 }  // namespace AppIntents

@@ -83,10 +83,12 @@ TEST(IntentsHost, AnErrorFromPerformReachesTheCaller) {
     char* argv[] = {arg0.data(), arg1.data()};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int status = NSExtensionMain(2, argv, std::make_unique<AppIntentsExtension>(), ExtensionBundle{"Tidewise", provider});
+    int status = NSExtensionMain(2, argv, std::make_unique<AppIntentsExtension>(),
+                                 ExtensionBundle{"Tidewise", provider});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tide-extension: " + Foundation::URLError::descriptionFor(Foundation::URLError::timedOut) + "\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "tide-extension: " + Foundation::URLError::descriptionFor(Foundation::URLError::timedOut) + "\n");
     EXPECT_EQ(status, 1);
 }
 

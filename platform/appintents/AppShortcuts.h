@@ -36,8 +36,8 @@ private:
 class AppShortcut {
 public:
     template <typename Intent>
-    AppShortcut(Intent intent, std::vector<AppShortcutPhrase> phrases, Foundation::LocalizedStringResource shortTitle,
-                std::string systemImageName)
+    AppShortcut(Intent intent, std::vector<AppShortcutPhrase> phrases,
+                Foundation::LocalizedStringResource shortTitle, std::string systemImageName)
         : makeIntent_([intent = std::move(intent)] { return std::make_unique<Intent>(intent); }),
           phrases_(std::move(phrases)),
           shortTitle_(std::move(shortTitle)),

@@ -2,6 +2,8 @@
 
 namespace AppIntents {
 
-std::string IntentDialog::spokenText() const { return resource_ ? resource_->resolved() : text_; }
+std::string IntentDialog::spokenText() const {
+    return resource_ ? resource_->resolved() : text_;
+}
 
 }  // namespace AppIntents

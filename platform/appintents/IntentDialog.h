@@ -7,8 +7,8 @@
 
 namespace AppIntents {
 
-// What Siri says or Shortcuts shows for an intent: either a localizable template with its arguments, translated
-// when spoken, or a text that is already finished.
+// What Siri says or Shortcuts shows for an intent: either a localizable template with its arguments,
+// translated when spoken, or a text that is already finished.
 class IntentDialog {
 public:
     explicit IntentDialog(Foundation::LocalizedStringResource resource) : resource_(std::move(resource)) {}
