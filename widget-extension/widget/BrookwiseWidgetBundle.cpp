@@ -1,0 +1,5 @@
+#include "widget-extension/widget/BrookwiseWidgetBundle.h"
+
+#include "widget-extension/widget/BrookwiseSpotWidget.h"
+
+WidgetKit::WidgetList BrookwiseWidgetBundle::body() const { return {BrookwiseSpotWidget()}; }
