@@ -17,8 +17,11 @@ namespace Foundation {
 //  - 1e400 (infinite) and 1e-400 (underflow to zero from non-zero digits) are dataCorrupted;
 //  - the first of duplicate keys wins; keys match exactly;
 //  - a required key that is missing is keyNotFound, null is valueNotFound;
-//  - decodeIfPresent: missing or null gives nullopt, another type still throws typeMismatch.
-// Every error is a DecodingError whose coding path names the key.
+//  - decodeIfPresent: missing or null gives nullopt, another type still throws typeMismatch;
+//  - -0 decodes as -0.0; integers beyond 64 bits read as doubles;
+//  - strict grammar, one value with only whitespace after it, a leading UTF-8 BOM skipped, nesting up to 512
+//    levels; anything else (and invalid UTF-8 anywhere in the text) is dataCorrupted.
+// Every error is a DecodingError whose coding path names the key (and "Index N" for an array element).
 
 class JSONDocument;
 
@@ -121,13 +124,15 @@ public:
     }
 };
 
-// JSONSerialization: JSON text <-> Value. Numbers without fraction or exponent that fit become integers, others
-// reals; objects become dictionaries. Throws DecodingError(dataCorrupted) for text that is not JSON.
+// JSONSerialization: JSON text <-> Value. Numbers without fraction or exponent that fit become integers
+// (but -0 a real -0.0), others reals; objects become dictionaries, the first of duplicate keys kept.
+// Throws DecodingError(dataCorrupted) for text that is not JSON.
 class JSONSerialization {
 public:
     static Value jsonObject(std::string_view bytes);
-    // Compact, keys in the dictionary's order (sorted). Data is written as standard Base64 text, dates as epoch
-    // seconds. Reals are written in their shortest round-trip form; a non-finite real is written as null.
+    // Compact, or pretty with a two-space indent and " : " after keys; keys in the dictionary's order
+    // (sorted). Data is written as standard Base64 text, dates as epoch seconds. Reals are written in their
+    // shortest round-trip form (25.0 as 25); a non-finite real is written as null. Non-ASCII stays UTF-8.
     static std::string data(const Value& value, bool prettyPrinted = false);
 };
 

@@ -17,7 +17,9 @@ public:
 
     const std::string& absoluteString() const { return text_; }
     std::optional<std::string> scheme() const;
-    std::optional<std::string> host() const;     // nullopt without an authority or with an empty host
+    // Percent-decoded; an IP literal without its brackets. nullopt without an authority or with an empty
+    // host.
+    std::optional<std::string> host() const;
     std::optional<int> port() const;
     std::string path() const;                    // percent-decoded
     std::string percentEncodedPath() const;
@@ -38,10 +40,11 @@ private:
     std::optional<std::string> part(Range r) const;
 
     std::string text_;
-    Range scheme_, host_, port_, path_, query_, fragment_;
+    Range scheme_, user_, password_, host_, port_, path_, query_, fragment_;
     bool hasAuthority_ = false;
 
     friend class URLParser;
+    friend class URLComponents;
 };
 
 }  // namespace Foundation

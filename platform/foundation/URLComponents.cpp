@@ -1,0 +1,175 @@
+#include "platform/foundation/URLComponents.h"
+
+#include "platform/foundation/PercentEncoding.h"
+
+namespace Foundation {
+
+namespace {
+constexpr std::string_view kUnreservedAndSubDelims =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+const CharacterSet& userSet() {
+    static const CharacterSet set(kUnreservedAndSubDelims);
+    return set;
+}
+const CharacterSet& passwordSet() {
+    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":");
+    return set;
+}
+const CharacterSet& hostSet() {
+    return userSet();
+}
+const CharacterSet& ipLiteralSet() {
+    return passwordSet();
+}
+const CharacterSet& pathSet() {
+    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":@/");
+    return set;
+}
+// The query set without "&" and "=", which would split an item.
+const CharacterSet& queryItemSet() {
+    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":@/?").remove("&=");
+    return set;
+}
+
+// Every byte outside `allowed`, "%" included, as %XX. Works on bytes, so text that is not UTF-8 still
+// encodes.
+std::string encode(std::string_view text, const CharacterSet& allowed) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c != '%' && allowed.contains(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHexDigits[c >> 4];
+            out += kHexDigits[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string decode(std::string_view text) {
+    return removingPercentEncoding(text).value_or(std::string(text));
+}
+
+std::optional<std::string> decodeIfPresent(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return decode(*text);
+}
+
+std::string encodeHost(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        return "[" + encode(host.substr(1, host.size() - 2), ipLiteralSet()) + "]";
+    if (host.find(':') != std::string_view::npos) return "[" + encode(host, ipLiteralSet()) + "]";
+    return encode(host, hostSet());
+}
+}  // namespace
+
+std::optional<URLComponents> URLComponents::parse(std::string_view text) {
+    if (text.empty()) return URLComponents();
+    auto url = URL::parse(text);
+    if (!url) return std::nullopt;
+    URLComponents components;
+    components.scheme = url->scheme();
+    if (url->hasAuthority_) {
+        components.user = decodeIfPresent(url->part(url->user_));
+        components.password = decodeIfPresent(url->part(url->password_));
+        components.host = decode(url->part(url->host_).value_or(std::string()));
+        components.port = url->port();
+    }
+    components.percentEncodedPath_ = url->percentEncodedPath();
+    components.percentEncodedQuery_ = url->query();
+    components.percentEncodedFragment = url->fragment();
+    return components;
+}
+
+std::string URLComponents::path() const {
+    return decode(percentEncodedPath_);
+}
+
+void URLComponents::setPath(std::string_view path) {
+    percentEncodedPath_ = encode(path, pathSet());
+}
+
+std::optional<std::vector<URLQueryItem>> URLComponents::queryItems() const {
+    if (!percentEncodedQuery_) return std::nullopt;
+    std::vector<URLQueryItem> items;
+    std::string_view query = *percentEncodedQuery_;
+    if (query.empty()) return items;
+    while (true) {
+        auto amp = query.find('&');
+        auto item = query.substr(0, amp);
+        auto equals = item.find('=');
+        if (equals == std::string_view::npos)
+            items.push_back({decode(item), std::nullopt});
+        else
+            items.push_back({decode(item.substr(0, equals)), decode(item.substr(equals + 1))});
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return items;
+}
+
+void URLComponents::setQueryItems(std::optional<std::vector<URLQueryItem>> items) {
+    if (!items) {
+        percentEncodedQuery_.reset();
+        return;
+    }
+    std::string query;
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const auto& item = (*items)[i];
+        if (i > 0) query += '&';
+        query += encode(item.name, queryItemSet());
+        if (item.value) {
+            query += '=';
+            query += encode(*item.value, queryItemSet());
+        }
+    }
+    percentEncodedQuery_ = std::move(query);
+}
+
+std::string URLComponents::string() const {
+    std::string out;
+    if (scheme) {
+        out += *scheme;
+        out += ':';
+    }
+    if (user || password || host || port) {
+        out += "//";
+        if (user || password) {
+            out += encode(user.value_or(std::string()), userSet());
+            if (password) {
+                out += ':';
+                out += encode(*password, passwordSet());
+            }
+            out += '@';
+        }
+        if (host) out += encodeHost(*host);
+        if (port) {
+            out += ':';
+            out += std::to_string(*port);
+        }
+    }
+    out += percentEncodedPath_;
+    if (percentEncodedQuery_) {
+        out += '?';
+        out += *percentEncodedQuery_;
+    }
+    if (percentEncodedFragment) {
+        out += '#';
+        out += *percentEncodedFragment;
+    }
+    return out;
+}
+
+std::optional<URL> URLComponents::url() const {
+    bool hasAuthority = user || password || host || port;
+    if (hasAuthority && !percentEncodedPath_.empty() && !percentEncodedPath_.starts_with('/'))
+        return std::nullopt;
+    if (!hasAuthority && percentEncodedPath_.starts_with("//")) return std::nullopt;
+    return URL::parse(string());
+}
+
+}  // namespace Foundation
