@@ -22,7 +22,9 @@
 
 namespace ForecastService {
 
-std::string defaultFixturesPath() { return BROOKWISE_FORECAST_FIXTURES; }
+std::string defaultFixturesPath() {
+    return BROOKWISE_FORECAST_FIXTURES;
+}
 
 namespace {
 
@@ -35,8 +37,8 @@ struct Spot {
     std::string id;
     std::string foldedId;
     std::string foldedName;
-    std::string listEntry;                 // the spot as one entry of the search answer (JSON)
-    std::optional<std::string> forecast;   // the forecast document (JSON)
+    std::string listEntry;                // the spot as one entry of the search answer (JSON)
+    std::optional<std::string> forecast;  // the forecast document (JSON)
     std::optional<Script> script;
 };
 
@@ -67,7 +69,8 @@ std::string percentDecoded(std::string_view s) {
 
 std::string folded(std::string_view s) {
     utf8proc_uint8_t* mapped = nullptr;
-    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+    const auto options =
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
     const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
                                             static_cast<utf8proc_ssize_t>(s.size()), &mapped, options);
     if (n >= 0) {
@@ -124,7 +127,8 @@ Script scriptFrom(simdjson::dom::element e, const std::string& where) {
 
 std::vector<Spot> loadFixtures(const std::string& path) {
     simdjson::padded_string text;
-    if (simdjson::padded_string::load(path).get(text)) throw std::runtime_error("cannot read fixtures " + path);
+    if (simdjson::padded_string::load(path).get(text))
+        throw std::runtime_error("cannot read fixtures " + path);
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     simdjson::dom::array list;
@@ -138,13 +142,15 @@ std::vector<Spot> loadFixtures(const std::string& path) {
         std::string listEntry = "{";
         for (const char* key : {"id", "name", "country", "region"}) {
             simdjson::dom::element v;
-            if (entry[key].get(v) || !v.is_string()) throw std::runtime_error(where + ": needs a string " + key);
+            if (entry[key].get(v) || !v.is_string())
+                throw std::runtime_error(where + ": needs a string " + key);
             if (listEntry.size() > 1) listEntry += ',';
             listEntry += '"' + std::string(key) + "\":" + simdjson::minify(v);
         }
         for (const char* key : {"lat", "lon"}) {
             simdjson::dom::element v;
-            if (entry[key].get(v) || !v.is_number()) throw std::runtime_error(where + ": needs a number " + key);
+            if (entry[key].get(v) || !v.is_number())
+                throw std::runtime_error(where + ": needs a number " + key);
             listEntry += ",\"" + std::string(key) + "\":" + simdjson::minify(v);
         }
         spot.listEntry = listEntry + "}";
@@ -160,8 +166,8 @@ std::vector<Spot> loadFixtures(const std::string& path) {
 }
 
 // Ends a connection with a TCP reset, before any byte of an answer. The server library keeps the socket to
-// itself, so find it by its two ports, make it reset on close, and swap a fresh unconnected socket in under the
-// same number: the library's own later writes and close then land on that one.
+// itself, so find it by its two ports, make it reset on close, and swap a fresh unconnected socket in under
+// the same number: the library's own later writes and close then land on that one.
 bool resetConnection(const httplib::Request& req) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
@@ -174,8 +180,8 @@ bool resetConnection(const httplib::Request& req) {
         sockaddr_in local{}, peer{};
         socklen_t localLength = sizeof local, peerLength = sizeof peer;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || local.sin_family != AF_INET ||
-            peer.sin_family != AF_INET)
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+            local.sin_family != AF_INET || peer.sin_family != AF_INET)
             continue;
         if (ntohs(local.sin_port) != req.local_port || ntohs(peer.sin_port) != req.remote_port) continue;
         linger hard{1, 0};
@@ -224,7 +230,8 @@ struct Server::Impl {
                 const std::string& defaultBody) {
         std::unique_lock lock(mutex);
         if (script.delaySeconds > 0)
-            released.wait_for(lock, std::chrono::duration<double>(script.delaySeconds), [&] { return stopping; });
+            released.wait_for(lock, std::chrono::duration<double>(script.delaySeconds),
+                              [&] { return stopping; });
         if (script.stall) released.wait(lock, [&] { return stopping; });
         const bool drop = script.reset || stopping;
         lock.unlock();
@@ -235,13 +242,15 @@ struct Server::Impl {
 
     void search(const httplib::Request& req, httplib::Response& res) {
         auto q = req.target.find('?');
-        std::optional<std::string> text =
-            q == std::string::npos ? std::nullopt : queryValue(std::string_view(req.target).substr(q + 1), "q");
+        std::optional<std::string> text = q == std::string::npos
+                                              ? std::nullopt
+                                              : queryValue(std::string_view(req.target).substr(q + 1), "q");
         const std::string wanted = folded(text.value_or(""));
         std::string body = "{\"spots\":[";
         bool first = true;
         for (const auto& spot : spots) {
-            if (!wanted.empty() && spot.foldedId != wanted && spot.foldedName.find(wanted) == std::string::npos)
+            if (!wanted.empty() && spot.foldedId != wanted &&
+                spot.foldedName.find(wanted) == std::string::npos)
                 continue;
             if (!first) body += ',';
             body += spot.listEntry;
@@ -272,7 +281,8 @@ struct Server::Impl {
             script = Script{};
             script->status = 404;
         }
-        const std::string fallback = spot && spot->forecast ? *spot->forecast : "{\"error\":\"unknown spot\"}";
+        const std::string fallback =
+            spot && spot->forecast ? *spot->forecast : "{\"error\":\"unknown spot\"}";
         answer(req, res, script.value_or(Script{}), fallback);
     }
 };
@@ -281,7 +291,9 @@ Server::Server(std::string fixturesPath) : impl_(std::make_unique<Impl>()) {
     impl_->fixturesPath = std::move(fixturesPath);
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
 int Server::start(int port) {
     if (impl_->http) throw std::runtime_error("forecast service already started");
@@ -309,7 +321,8 @@ int Server::start(int port) {
     http->Get(std::string(kForecastPrefix) + R"([\s\S]*)",
               [impl](const httplib::Request& req, httplib::Response& res) { impl->forecast(req, res); });
 
-    const int bound = port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound =
+        port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
     if (listenFd >= 0) ::listen(listenFd, SOMAXCONN);  // the library's backlog is short for bursts of clients
 
@@ -324,7 +337,8 @@ int Server::start(int port) {
         impl->listenerDone = true;
     });
     // stop() is a no-op until the accept loop runs, so do not hand out the port before that.
-    while (!server->is_running() && !impl_->listenerDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server->is_running() && !impl_->listenerDone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl_->http = std::move(http);
     impl_->port = bound;
     if (impl_->listenerDone) {
@@ -345,9 +359,13 @@ void Server::stop() {
     impl_->http.reset();
 }
 
-int Server::port() const { return impl_->port; }
+int Server::port() const {
+    return impl_->port;
+}
 
-std::string Server::baseURL() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string Server::baseURL() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
 
 void Server::scriptForecast(const std::string& spotId, Script script) {
     std::lock_guard lock(impl_->mutex);

@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
-// A forecast service on 127.0.0.1 for tests and the demo: the spot search and the spot forecast, answered from a
-// fixture file, with per-spot scripts for warming, failing, slow, silent and broken answers.
+// A forecast service on 127.0.0.1 for tests and the demo: the spot search and the spot forecast, answered
+// from a fixture file, with per-spot scripts for warming, failing, slow, silent and broken answers.
 namespace ForecastService {
 
-struct Script {                        // how the service answers one spot's forecast (or the spot search)
+// How the service answers one spot's forecast (or the spot search).
+struct Script {
     int status = 200;
-    std::optional<std::string> body;   // raw body; nullopt = the fixture document (forecast) / the search result
+    // Raw body; nullopt gives the fixture's forecast document (forecast) or the search result (search).
+    std::optional<std::string> body;
     std::string contentType = "application/json";
-    double delaySeconds = 0;           // wait before answering
-    bool stall = false;                // accept, read the request, then send nothing until stop()
-    bool reset = false;                // close the connection without an answer
+    double delaySeconds = 0;  // wait before answering
+    bool stall = false;       // accept, read the request, then send nothing until stop()
+    bool reset = false;       // close the connection without an answer
 };
 
 // path and query as sent, still percent-encoded; target is the whole request target.
@@ -32,8 +34,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds 127.0.0.1 (port 0: any free port), loads the fixtures and serves on a thread of its own; returns the
-    // port. Throws std::runtime_error when the fixtures cannot be read or the port cannot be bound.
+    // Binds 127.0.0.1 (port 0: any free port), loads the fixtures and serves on a thread of its own; returns
+    // the port. Throws std::runtime_error when the fixtures cannot be read or the port cannot be bound.
     int start(int port = 0);
     void stop();  // also releases stalled answers at once
     int port() const;

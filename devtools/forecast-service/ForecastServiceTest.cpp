@@ -39,8 +39,8 @@ protected:
         EXPECT_EQ(res->status, 200);
         simdjson::dom::parser parser;
         std::vector<std::string> ids;
-        for (auto spot : parser.parse(res->body)["spots"].get_array().value())
-            ids.emplace_back(spot["id"].get_string().value());
+        simdjson::dom::array spots = parser.parse(res->body)["spots"].get_array().value();
+        for (auto spot : spots) ids.emplace_back(spot["id"].get_string().value());
         return ids;
     }
 
@@ -48,8 +48,9 @@ protected:
 };
 
 TEST_F(ForecastServiceTest, SearchMatchesIdOrNameWithoutRegardToCase) {
-    const std::vector<std::string> all = {"us-fl-keys",         "us-fl-biscayne",  "au-qld-cairns", "gb-cnw-padstow",
-                                          "jp-kanto-tokyo-bay", "br-rj-guanabara", "no-nl-lofoten"};
+    const std::vector<std::string> all = {"us-fl-keys",     "us-fl-biscayne",     "au-qld-cairns",
+                                          "gb-cnw-padstow", "jp-kanto-tokyo-bay", "br-rj-guanabara",
+                                          "no-nl-lofoten"};
     EXPECT_THAT(searchIds("/api/public/spots"), ElementsAreArray(all));
     EXPECT_THAT(searchIds("/api/public/spots?q="), ElementsAreArray(all));
     EXPECT_THAT(searchIds("/api/public/spots?q=FLORIDA"), ElementsAre("us-fl-keys"));
@@ -98,6 +99,10 @@ TEST_F(ForecastServiceTest, ForecastAnswersFromFixturesAndScripts) {
     odd.contentType = "text/plain";
     server.scriptForecast("a b?#/c", odd);
     server.scriptForecast("us-fl-keys", answer(500));
+    Script slow = answer(200, "slow");
+    slow.delaySeconds = 0.05;
+    server.scriptForecast("slow", slow);
+    EXPECT_EQ(get("/api/public/spot-forecast/slow")->body, "slow");
     auto warmed = get("/api/public/spot-forecast/br-rj-guanabara");
     ASSERT_TRUE(warmed);
     EXPECT_EQ(warmed->status, 200);

@@ -1,5 +1,5 @@
-// brookwise-forecast-service [--port N] [--fixtures FILE]: serves the fixture spots on 127.0.0.1 until SIGINT or
-// SIGTERM.
+// brookwise-forecast-service [--port N] [--fixtures FILE]: serves the fixture spots on 127.0.0.1 until SIGINT
+// or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Block the two signals before any thread starts, so that every thread inherits the mask and sigwait below
-    // is the only one to take them.
+    // Block the two signals before any thread starts, so that every thread inherits the mask and sigwait
+    // below is the only one to take them.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);

@@ -15,8 +15,8 @@
 
 #include "platform/foundation/Error.h"
 
-// No URL cache: every extension process is short-lived and makes a request or two, so a memory cache would never
-// be hit, and a disk cache would only add state that the product never relies on.
+// No URL cache: every extension process is short-lived and makes a request or two, so a memory cache would
+// never be hit, and a disk cache would only add state that the product never relies on.
 
 namespace Foundation {
 
@@ -37,7 +37,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 void initCurlOnce() {
-    // curl_global_init is not thread-safe itself; a function-local static makes the first caller run it alone.
+    // curl_global_init is not thread-safe itself; a function-local static makes the first caller run it
+    // alone.
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)initialised;
 }
@@ -70,8 +71,8 @@ struct Transfer {
     curl_off_t uploaded = 0;
 };
 
-// The callbacks never throw into curl: a failure to store bytes becomes a short count, which curl reports as a
-// write error.
+// The callbacks never throw into curl: a failure to store bytes becomes a short count, which curl reports as
+// a write error.
 size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
@@ -91,7 +92,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
     try {
         std::string_view line(data, n);
         if (line.substr(0, 5) == "HTTP/") {
-            // A new status line: a redirect or an interim answer came before. Only the final answer's fields count.
+            // A new status line: a redirect or an interim answer came before. Only the final answer's fields
+            // count.
             t->headers.clear();
             return n;
         }
@@ -119,24 +121,32 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 URLError::Code codeFor(CURLcode result, std::string_view message) {
     switch (result) {
         case CURLE_UNSUPPORTED_PROTOCOL:
-            // The scheme was checked before the transfer, so this is a redirect elsewhere or an answer that is
-            // not HTTP at all (curl refuses HTTP/0.9).
+            // The scheme was checked before the transfer, so this is a redirect elsewhere or an answer that
+            // is not HTTP at all (curl refuses HTTP/0.9).
             return message.find("HTTP/0.9") != std::string_view::npos ? URLError::badServerResponse
                                                                       : URLError::unsupportedURL;
-        case CURLE_URL_MALFORMAT: return URLError::badURL;
+        case CURLE_URL_MALFORMAT:
+            return URLError::badURL;
         case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST: return URLError::cannotFindHost;
-        case CURLE_COULDNT_CONNECT: return URLError::cannotConnectToHost;
-        case CURLE_OPERATION_TIMEDOUT: return URLError::timedOut;
-        case CURLE_TOO_MANY_REDIRECTS: return URLError::httpTooManyRedirects;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return URLError::cannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return URLError::cannotConnectToHost;
+        case CURLE_OPERATION_TIMEDOUT:
+            return URLError::timedOut;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return URLError::httpTooManyRedirects;
         case CURLE_GOT_NOTHING:
-        case CURLE_WEIRD_SERVER_REPLY: return URLError::badServerResponse;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return URLError::badServerResponse;
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM: return URLError::networkConnectionLost;
-        case CURLE_BAD_CONTENT_ENCODING: return URLError::cannotDecodeContentData;
+        case CURLE_HTTP2_STREAM:
+            return URLError::networkConnectionLost;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return URLError::cannotDecodeContentData;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_ENGINE_NOTFOUND:
         case CURLE_SSL_ENGINE_SETFAILED:
@@ -151,8 +161,10 @@ URLError::Code codeFor(CURLcode result, std::string_view message) {
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
-        case CURLE_SSL_CLIENTCERT: return URLError::secureConnectionFailed;
-        default: return URLError::unknown;
+        case CURLE_SSL_CLIENTCERT:
+            return URLError::secureConnectionFailed;
+        default:
+            return URLError::unknown;
     }
 }
 
@@ -207,9 +219,10 @@ std::pair<std::string, std::shared_ptr<URLResponse>> URLSession::data(const URLR
     if (scheme == "file") return loadFile(url);
     if (scheme != "http" && scheme != "https") fail(URLError::unsupportedURL, url);
 
-    const double idle = request.timeoutIntervalIsExplicit && request.timeoutInterval > 0
-                            ? request.timeoutInterval
-                            : configuration_.timeoutIntervalForRequest;
+    double idle = request.timeoutIntervalIsExplicit && request.timeoutInterval > 0
+                      ? request.timeoutInterval
+                      : configuration_.timeoutIntervalForRequest;
+    if (!(idle > 0)) idle = 60;
     const auto idleLimit = std::chrono::milliseconds(std::max(1L, millis(idle)));
 
     Transfer transfer;
@@ -264,8 +277,8 @@ std::pair<std::string, std::shared_ptr<URLResponse>> URLSession::data(const URLR
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    // The multi interface lets this thread watch for idleness itself, to the millisecond: curl's own low-speed
-    // limit counts whole seconds and only once a transfer has begun.
+    // The multi interface lets this thread watch for idleness itself, to the millisecond: curl's own
+    // low-speed limit counts whole seconds and only once a transfer has begun.
     CURLM* m = multi.get();
     if (curl_multi_add_handle(m, e) != CURLM_OK) fail(URLError::unknown, url, "curl refused the transfer");
     transfer.lastActivity = SteadyClock::now();

@@ -32,7 +32,9 @@ URL url(const std::string& text) {
 class LocalServer {
 public:
     LocalServer() {
-        server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
         server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
             res.set_content("status " + std::string(req.matches[1]), "text/plain");
@@ -77,8 +79,8 @@ private:
     int port_ = 0;
 };
 
-// A bare TCP server that takes one connection, reads the request and then behaves as told: for answers no HTTP
-// server library would give (resets, lies, silence).
+// A bare TCP server that takes one connection, reads the request and then behaves as told: for answers no
+// HTTP server library would give (resets, lies, silence).
 class RawServer {
 public:
     explicit RawServer(std::function<void(int fd)> behaviour) {
@@ -112,7 +114,9 @@ public:
     }
     URL at(const std::string& path) const { return url("http://127.0.0.1:" + std::to_string(port_) + path); }
 
-    static void send(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    static void send(int fd, const std::string& bytes) {
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
     // Waits until the client gives up and closes, or for at most `limit`.
     static void waitForClose(int fd, std::chrono::milliseconds limit = 30s) {
         pollfd p{fd, POLLIN, 0};
@@ -159,7 +163,8 @@ TEST(URLSessionTest, FollowsRedirectsUpToTwenty) {
     auto [body, response] = URLSession::shared().data(server.at("/chain/20"));
     EXPECT_EQ(body, "arrived");
     EXPECT_EQ(response->url(), server.at("/chain/0"));
-    EXPECT_EQ(failureOf(URLSession::shared(), URLRequest(server.at("/chain/21"))), URLError::httpTooManyRedirects);
+    EXPECT_EQ(failureOf(URLSession::shared(), URLRequest(server.at("/chain/21"))),
+              URLError::httpTooManyRedirects);
 
     // A POST becomes a bodiless GET after 301, 302 and 303, and stays a POST after 307 and 308.
     for (auto [status, expected] : std::vector<std::pair<int, std::string>>{
@@ -209,7 +214,8 @@ TEST(URLSessionTest, TransportFailuresBecomeURLErrors) {
         URLError::Code code;
     };
     const std::vector<Case> cases = {
-        {"refused", url("http://127.0.0.1:" + std::to_string(closedPort) + "/"), URLError::cannotConnectToHost},
+        {"refused", url("http://127.0.0.1:" + std::to_string(closedPort) + "/"),
+         URLError::cannotConnectToHost},
         {"no such host", url(unresolvable), URLError::cannotFindHost},
         {"foreign scheme", url("gopher://127.0.0.1/x"), URLError::unsupportedURL},
         {"relative", url("spots/us-fl-keys"), URLError::unsupportedURL},
@@ -235,7 +241,8 @@ TEST(URLSessionTest, TransportFailuresBecomeURLErrors) {
          [](int fd) { RawServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"); },
          URLError::networkConnectionLost},
         {"empty reply", [](int) {}, URLError::badServerResponse},
-        {"not HTTP", [](int fd) { RawServer::send(fd, "SSH-2.0-server\r\n\r\n"); }, URLError::badServerResponse},
+        {"not HTTP", [](int fd) { RawServer::send(fd, "SSH-2.0-server\r\n\r\n"); },
+         URLError::badServerResponse},
         {"silent", [](int fd) { RawServer::waitForClose(fd); }, URLError::timedOut},
         {"silent after the headers",
          [](int fd) {
