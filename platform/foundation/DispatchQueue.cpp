@@ -50,7 +50,9 @@ private:
             }
             auto first = entries_.begin();
             if (std::chrono::steady_clock::now() < first->first) {
-                cv_.wait_until(lock, first->first);
+                // A copy: cancelAll may erase the entry while this waits.
+                auto due = first->first;
+                cv_.wait_until(lock, due);
                 continue;
             }
             Entry entry = std::move(first->second);
