@@ -318,9 +318,12 @@ std::pair<std::string, std::shared_ptr<URLResponse>> URLSession::data(const URLR
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100) fail(URLError::badServerResponse, url);
+    // The request's own text unless a redirect moved it: curl's copy is normalised.
+    long redirects = 0;
     char* effective = nullptr;
+    curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
     curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
-    std::optional<URL> finalURL = effective ? URL::parse(effective) : std::nullopt;
+    std::optional<URL> finalURL = redirects > 0 && effective ? URL::parse(effective) : std::nullopt;
     auto response = std::make_shared<HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
                                                       std::move(transfer.headers));
     return {std::move(transfer.body), std::move(response)};
