@@ -9,8 +9,10 @@ std::string Color::description() const {
         case Kind::rgb:
             return "sRGB(" + numberText(red) + ", " + numberText(green) + ", " + numberText(blue) + ", " +
                    numberText(opacity) + ")";
-        case Kind::white: return "white(" + numberText(white) + ", " + numberText(opacity) + ")";
-        case Kind::named: return opacity == 1 ? name : name + "(" + numberText(opacity) + ")";
+        case Kind::white:
+            return "white(" + numberText(white) + ", " + numberText(opacity) + ")";
+        case Kind::named:
+            return opacity == 1 ? name : name + "(" + numberText(opacity) + ")";
     }
     return "?";
 }

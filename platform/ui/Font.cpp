@@ -43,42 +43,66 @@ std::string Font::description() const {
 
 const char* name(Font::Weight weight) {
     switch (weight) {
-        case Font::Weight::ultraLight: return "ultraLight";
-        case Font::Weight::thin: return "thin";
-        case Font::Weight::light: return "light";
-        case Font::Weight::regular: return "regular";
-        case Font::Weight::medium: return "medium";
-        case Font::Weight::semibold: return "semibold";
-        case Font::Weight::bold: return "bold";
-        case Font::Weight::heavy: return "heavy";
-        case Font::Weight::black: return "black";
+        case Font::Weight::ultraLight:
+            return "ultraLight";
+        case Font::Weight::thin:
+            return "thin";
+        case Font::Weight::light:
+            return "light";
+        case Font::Weight::regular:
+            return "regular";
+        case Font::Weight::medium:
+            return "medium";
+        case Font::Weight::semibold:
+            return "semibold";
+        case Font::Weight::bold:
+            return "bold";
+        case Font::Weight::heavy:
+            return "heavy";
+        case Font::Weight::black:
+            return "black";
     }
     return "?";
 }
 
 const char* name(Font::Design design) {
     switch (design) {
-        case Font::Design::standard: return "default";
-        case Font::Design::serif: return "serif";
-        case Font::Design::rounded: return "rounded";
-        case Font::Design::monospaced: return "monospaced";
+        case Font::Design::standard:
+            return "default";
+        case Font::Design::serif:
+            return "serif";
+        case Font::Design::rounded:
+            return "rounded";
+        case Font::Design::monospaced:
+            return "monospaced";
     }
     return "?";
 }
 
 const char* name(Font::TextStyle style) {
     switch (style) {
-        case Font::TextStyle::largeTitle: return "largeTitle";
-        case Font::TextStyle::title: return "title";
-        case Font::TextStyle::title2: return "title2";
-        case Font::TextStyle::title3: return "title3";
-        case Font::TextStyle::headline: return "headline";
-        case Font::TextStyle::subheadline: return "subheadline";
-        case Font::TextStyle::body: return "body";
-        case Font::TextStyle::callout: return "callout";
-        case Font::TextStyle::footnote: return "footnote";
-        case Font::TextStyle::caption: return "caption";
-        case Font::TextStyle::caption2: return "caption2";
+        case Font::TextStyle::largeTitle:
+            return "largeTitle";
+        case Font::TextStyle::title:
+            return "title";
+        case Font::TextStyle::title2:
+            return "title2";
+        case Font::TextStyle::title3:
+            return "title3";
+        case Font::TextStyle::headline:
+            return "headline";
+        case Font::TextStyle::subheadline:
+            return "subheadline";
+        case Font::TextStyle::body:
+            return "body";
+        case Font::TextStyle::callout:
+            return "callout";
+        case Font::TextStyle::footnote:
+            return "footnote";
+        case Font::TextStyle::caption:
+            return "caption";
+        case Font::TextStyle::caption2:
+            return "caption2";
     }
     return "?";
 }

@@ -5,11 +5,17 @@
 
 namespace UI {
 
-// A font of the declarative view framework: the system font at a size in points, or at one of the platform's text
-// styles (whose size follows the user's text size), with a weight, a design and optionally monospaced digits.
+// A font of the declarative view framework: the system font at a size in points, or at one of the platform's
+// text styles (whose size follows the user's text size), with a weight, a design and optionally monospaced
+// digits.
 struct Font {
     enum class Weight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
-    enum class Design { standard, serif, rounded, monospaced };  // `standard` is the platform's default design
+    enum class Design {
+        standard,
+        serif,
+        rounded,
+        monospaced
+    };  // `standard` is the platform's default design
     enum class TextStyle {
         largeTitle,
         title,
@@ -24,9 +30,9 @@ struct Font {
         caption2
     };
 
-    std::optional<double> size;           // a fixed size, or
-    std::optional<TextStyle> textStyle;   // a text style
-    std::optional<Weight> weight;         // absent: the text style's own weight
+    std::optional<double> size;          // a fixed size, or
+    std::optional<TextStyle> textStyle;  // a text style
+    std::optional<Weight> weight;        // absent: the text style's own weight
     Design design = Design::standard;
     bool monospacedDigit = false;
 

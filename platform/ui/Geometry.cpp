@@ -6,58 +6,85 @@ namespace UI {
 
 const char* name(HorizontalAlignment alignment) {
     switch (alignment) {
-        case HorizontalAlignment::leading: return "leading";
-        case HorizontalAlignment::center: return "center";
-        case HorizontalAlignment::trailing: return "trailing";
+        case HorizontalAlignment::leading:
+            return "leading";
+        case HorizontalAlignment::center:
+            return "center";
+        case HorizontalAlignment::trailing:
+            return "trailing";
     }
     return "?";
 }
 
 const char* name(VerticalAlignment alignment) {
     switch (alignment) {
-        case VerticalAlignment::top: return "top";
-        case VerticalAlignment::center: return "center";
-        case VerticalAlignment::bottom: return "bottom";
-        case VerticalAlignment::firstTextBaseline: return "firstTextBaseline";
-        case VerticalAlignment::lastTextBaseline: return "lastTextBaseline";
+        case VerticalAlignment::top:
+            return "top";
+        case VerticalAlignment::center:
+            return "center";
+        case VerticalAlignment::bottom:
+            return "bottom";
+        case VerticalAlignment::firstTextBaseline:
+            return "firstTextBaseline";
+        case VerticalAlignment::lastTextBaseline:
+            return "lastTextBaseline";
     }
     return "?";
 }
 
 const char* name(Alignment alignment) {
     switch (alignment) {
-        case Alignment::center: return "center";
-        case Alignment::leading: return "leading";
-        case Alignment::trailing: return "trailing";
-        case Alignment::top: return "top";
-        case Alignment::bottom: return "bottom";
-        case Alignment::topLeading: return "topLeading";
-        case Alignment::topTrailing: return "topTrailing";
-        case Alignment::bottomLeading: return "bottomLeading";
-        case Alignment::bottomTrailing: return "bottomTrailing";
+        case Alignment::center:
+            return "center";
+        case Alignment::leading:
+            return "leading";
+        case Alignment::trailing:
+            return "trailing";
+        case Alignment::top:
+            return "top";
+        case Alignment::bottom:
+            return "bottom";
+        case Alignment::topLeading:
+            return "topLeading";
+        case Alignment::topTrailing:
+            return "topTrailing";
+        case Alignment::bottomLeading:
+            return "bottomLeading";
+        case Alignment::bottomTrailing:
+            return "bottomTrailing";
     }
     return "?";
 }
 
 const char* name(LineCap cap) {
     switch (cap) {
-        case LineCap::butt: return "butt";
-        case LineCap::round: return "round";
-        case LineCap::square: return "square";
+        case LineCap::butt:
+            return "butt";
+        case LineCap::round:
+            return "round";
+        case LineCap::square:
+            return "square";
     }
     return "?";
 }
 
 const char* name(LineJoin join) {
     switch (join) {
-        case LineJoin::miter: return "miter";
-        case LineJoin::round: return "round";
-        case LineJoin::bevel: return "bevel";
+        case LineJoin::miter:
+            return "miter";
+        case LineJoin::round:
+            return "round";
+        case LineJoin::bevel:
+            return "bevel";
     }
     return "?";
 }
 
-Angle Angle::fromRadians(double r) { return Angle{r * 180.0 / std::numbers::pi}; }
-double Angle::radians() const { return degrees * std::numbers::pi / 180.0; }
+Angle Angle::fromRadians(double r) {
+    return Angle{r * 180.0 / std::numbers::pi};
+}
+double Angle::radians() const {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 }  // namespace UI

@@ -6,7 +6,17 @@ namespace UI {
 
 enum class HorizontalAlignment { leading, center, trailing };
 enum class VerticalAlignment { top, center, bottom, firstTextBaseline, lastTextBaseline };
-enum class Alignment { center, leading, trailing, top, bottom, topLeading, topTrailing, bottomLeading, bottomTrailing };
+enum class Alignment {
+    center,
+    leading,
+    trailing,
+    top,
+    bottom,
+    topLeading,
+    topTrailing,
+    bottomLeading,
+    bottomTrailing
+};
 
 const char* name(HorizontalAlignment alignment);
 const char* name(VerticalAlignment alignment);

@@ -25,8 +25,9 @@ std::string argumentText(const Foundation::LocalizedStringResource::Argument& ar
 std::string colorJSON(const Color& c) {
     switch (c.kind) {
         case Color::Kind::rgb:
-            return "{\"space\": \"sRGB\", \"red\": " + numberText(c.red) + ", \"green\": " + numberText(c.green) +
-                   ", \"blue\": " + numberText(c.blue) + ", \"opacity\": " + numberText(c.opacity) + "}";
+            return "{\"space\": \"sRGB\", \"red\": " + numberText(c.red) +
+                   ", \"green\": " + numberText(c.green) + ", \"blue\": " + numberText(c.blue) +
+                   ", \"opacity\": " + numberText(c.opacity) + "}";
         case Color::Kind::white:
             return "{\"white\": " + numberText(c.white) + ", \"opacity\": " + numberText(c.opacity) + "}";
         case Color::Kind::named:
@@ -43,7 +44,9 @@ std::string fontJSON(const Font& f) {
            ", \"monospacedDigit\": " + (f.monospacedDigit ? "true" : "false") + "}";
 }
 
-std::string numberJSON(double d) { return std::isfinite(d) ? numberText(d) : jsonString(numberText(d)); }
+std::string numberJSON(double d) {
+    return std::isfinite(d) ? numberText(d) : jsonString(numberText(d));
+}
 
 void appendAttributesText(std::string& out, const Attributes& attributes) {
     for (std::size_t i = 0; i < attributes.size(); ++i) {
@@ -53,7 +56,9 @@ void appendAttributesText(std::string& out, const Attributes& attributes) {
     }
 }
 
-std::string pad(int indent) { return std::string(static_cast<std::size_t>(indent) * 2, ' '); }
+std::string pad(int indent) {
+    return std::string(static_cast<std::size_t>(indent) * 2, ' ');
+}
 
 std::string attributesJSON(const Attributes& attributes) {
     std::string out = "{";
@@ -133,7 +138,8 @@ std::string propertyText(const Property& value) {
         }
         std::string operator()(const TextArguments& list) const {
             std::string out = "[";
-            for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + argumentText(list[i], false);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                out += (i ? ", " : "") + argumentText(list[i], false);
             return out + "]";
         }
     };
@@ -157,7 +163,8 @@ std::string propertyJSON(const Property& value) {
         }
         std::string operator()(const TextArguments& list) const {
             std::string out = "[";
-            for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + argumentText(list[i], true);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                out += (i ? ", " : "") + argumentText(list[i], true);
             return out + "]";
         }
     };
@@ -186,13 +193,20 @@ std::string dumpJSON(const Node& node, int indent) {
     std::string out = "{\n";
     out += pad(indent + 1) + "\"kind\": " + jsonString(node.kind) + ",\n";
     out += pad(indent + 1) + "\"attributes\": " + attributesJSON(node.attributes) + ",\n";
-    out += pad(indent + 1) + "\"modifiers\": " + listJSON(node.modifiers, indent + 1, [](const Modifier& m, int level) {
-               std::string s = "{\"name\": " + jsonString(m.name) + ", \"attributes\": " +
-                               attributesJSON(m.attributes) + ", \"content\": ";
-               return s + listJSON(m.content, level, [](const Node& n, int l) { return dumpJSON(n, l); }) + "}";
-           }) + ",\n";
+    out +=
+        pad(indent + 1) + "\"modifiers\": " +
+        listJSON(node.modifiers, indent + 1,
+                 [](const Modifier& m, int level) {
+                     std::string s = "{\"name\": " + jsonString(m.name) +
+                                     ", \"attributes\": " + attributesJSON(m.attributes) + ", \"content\": ";
+                     return s +
+                            listJSON(m.content, level, [](const Node& n, int l) { return dumpJSON(n, l); }) +
+                            "}";
+                 }) +
+        ",\n";
     out += pad(indent + 1) + "\"children\": " +
-           listJSON(node.children, indent + 1, [](const Node& n, int level) { return dumpJSON(n, level); }) + "\n";
+           listJSON(node.children, indent + 1, [](const Node& n, int level) { return dumpJSON(n, level); }) +
+           "\n";
     return out + pad(indent) + "}";
 }
 

@@ -34,8 +34,8 @@ using Attributes = std::vector<Attribute>;
 
 struct Node;
 
-// One modifier applied to a node, in the order of application. Modifiers that hold views (a background, a sheet)
-// keep them as content.
+// One modifier applied to a node, in the order of application. Modifiers that hold views (a background, a
+// sheet) keep them as content.
 struct Modifier {
     std::string name;
     Attributes attributes;
@@ -63,12 +63,12 @@ const Modifier* findModifier(const Node& root, std::string_view modifierName);
 // Every node of that kind, in pre-order (modifier content included).
 std::vector<const Node*> findNodes(const Node& root, std::string_view kind);
 
-// An indented text dump: the node, then its modifiers (".name(...)"), then its children, two spaces per level.
-// Every attribute is written; the same tree always gives the same text.
+// An indented text dump: the node, then its modifiers (".name(...)"), then its children, two spaces per
+// level. Every attribute is written; the same tree always gives the same text.
 std::string dumpText(const Node& node, int indent = 0);
 // A JSON dump with the same content: {"kind", "attributes", "modifiers": [{"name", "attributes", "content"}],
-// "children"}, keys in that order, attributes in their own order; unnamed values under "value". Pretty-printed
-// with two spaces, starting at `indent` levels.
+// "children"}, keys in that order, attributes in their own order; unnamed values under "value".
+// Pretty-printed with two spaces, starting at `indent` levels.
 std::string dumpJSON(const Node& node, int indent = 0);
 
 std::string propertyText(const Property& value);

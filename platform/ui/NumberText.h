@@ -5,7 +5,8 @@
 
 namespace UI {
 
-// The shortest text that reads back to the same double ("22.04", "1", "1e-05"); "infinity", "-infinity", "nan".
+// The shortest text that reads back to the same double ("22.04", "1", "1e-05"); "infinity", "-infinity",
+// "nan".
 std::string numberText(double value);
 
 // A JSON string literal: quotes, backslashes and control characters escaped, other UTF-8 kept as it is.

@@ -3,7 +3,9 @@
 namespace UI {
 
 namespace {
-Keyword keyword(const char* name) { return Keyword{name}; }
+Keyword keyword(const char* name) {
+    return Keyword{name};
+}
 
 Property optionalNumber(std::optional<double> value) {
     if (value) return *value;
@@ -23,7 +25,9 @@ Node View::build(const EnvironmentValues& environment) const {
     return node;
 }
 
-View View::adding(Modifier modifier) const { return this->modifier(std::move(modifier)); }
+View View::adding(Modifier modifier) const {
+    return this->modifier(std::move(modifier));
+}
 
 View View::modifier(Modifier modifier, std::vector<View> content) const {
     if (isEmpty()) return *this;
@@ -32,10 +36,18 @@ View View::modifier(Modifier modifier, std::vector<View> content) const {
     return out;
 }
 
-View View::font(const Font& font) const { return adding({"font", {{"", font}}, {}}); }
-View View::foregroundColor(const Color& color) const { return adding({"foregroundColor", {{"", color}}, {}}); }
-View View::opacity(double value) const { return adding({"opacity", {{"", value}}, {}}); }
-View View::minimumScaleFactor(double factor) const { return adding({"minimumScaleFactor", {{"", factor}}, {}}); }
+View View::font(const Font& font) const {
+    return adding({"font", {{"", font}}, {}});
+}
+View View::foregroundColor(const Color& color) const {
+    return adding({"foregroundColor", {{"", color}}, {}});
+}
+View View::opacity(double value) const {
+    return adding({"opacity", {{"", value}}, {}});
+}
+View View::minimumScaleFactor(double factor) const {
+    return adding({"minimumScaleFactor", {{"", factor}}, {}});
+}
 
 View View::lineLimit(std::optional<int> lines) const {
     Property value = std::monostate{};
@@ -47,12 +59,15 @@ View View::multilineTextAlignment(HorizontalAlignment alignment) const {
     return adding({"multilineTextAlignment", {{"", keyword(name(alignment))}}, {}});
 }
 
-View View::padding(double length) const { return padding(EdgeSet::all, length); }
+View View::padding(double length) const {
+    return padding(EdgeSet::all, length);
+}
 
 View View::padding(EdgeSet edges, double length) const {
     Attributes attributes;
-    for (auto [edge, edgeName] : {std::pair{EdgeSet::top, "top"}, std::pair{EdgeSet::leading, "leading"},
-                                  std::pair{EdgeSet::bottom, "bottom"}, std::pair{EdgeSet::trailing, "trailing"}})
+    for (auto [edge, edgeName] :
+         {std::pair{EdgeSet::top, "top"}, std::pair{EdgeSet::leading, "leading"},
+          std::pair{EdgeSet::bottom, "bottom"}, std::pair{EdgeSet::trailing, "trailing"}})
         if (contains(edges, edge)) attributes.push_back({edgeName, length});
     return adding({"padding", std::move(attributes), {}});
 }
@@ -67,9 +82,10 @@ View View::frame(std::optional<double> width, std::optional<double> height, Alig
 
 View View::frame(const FlexibleFrame& f) const {
     Attributes attributes;
-    for (auto [bound, boundName] : {std::pair{f.minWidth, "minWidth"}, std::pair{f.idealWidth, "idealWidth"},
-                                    std::pair{f.maxWidth, "maxWidth"}, std::pair{f.minHeight, "minHeight"},
-                                    std::pair{f.idealHeight, "idealHeight"}, std::pair{f.maxHeight, "maxHeight"}})
+    for (auto [bound, boundName] :
+         {std::pair{f.minWidth, "minWidth"}, std::pair{f.idealWidth, "idealWidth"},
+          std::pair{f.maxWidth, "maxWidth"}, std::pair{f.minHeight, "minHeight"},
+          std::pair{f.idealHeight, "idealHeight"}, std::pair{f.maxHeight, "maxHeight"}})
         if (bound) attributes.push_back({boundName, *bound});
     attributes.push_back({"alignment", keyword(name(f.alignment))});
     return adding({"frame", std::move(attributes), {}});
@@ -92,10 +108,11 @@ View::Builder View::container(std::string kind, Attributes attributes, std::vect
 Text::Text(Foundation::LocalizedStringResource resource)
     : View([resource = std::move(resource)](const EnvironmentValues&) {
           // Looked up when drawn, so the text follows the string table of the running deliverable.
-          return Node{"Text",
-                      {{"key", resource.key()}, {"arguments", resource.arguments()}, {"text", resource.resolved()}},
-                      {},
-                      {}};
+          return Node{
+              "Text",
+              {{"key", resource.key()}, {"arguments", resource.arguments()}, {"text", resource.resolved()}},
+              {},
+              {}};
       }) {}
 
 Text Text::verbatim(std::string text) {
@@ -135,16 +152,22 @@ View Shape::stroke(const Color& color, const StrokeStyle& style) const {
                   {"dashPhase", style.dashPhase}});
 }
 
-View Shape::fill(const Color& color) const { return drawn({{"fill", color}}); }
+View Shape::fill(const Color& color) const {
+    return drawn({{"fill", color}});
+}
 
-Shape::operator View() const { return drawn({{"fill", Keyword{"foreground"}}}); }
+Shape::operator View() const {
+    return drawn({{"fill", Keyword{"foreground"}}});
+}
 
 VStack::VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children)
-    : View(container("VStack", {{"alignment", Keyword{name(alignment)}}, {"spacing", optionalNumber(spacing)}},
+    : View(container("VStack",
+                     {{"alignment", Keyword{name(alignment)}}, {"spacing", optionalNumber(spacing)}},
                      std::move(children))) {}
 
 HStack::HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children)
-    : View(container("HStack", {{"alignment", Keyword{name(alignment)}}, {"spacing", optionalNumber(spacing)}},
+    : View(container("HStack",
+                     {{"alignment", Keyword{name(alignment)}}, {"spacing", optionalNumber(spacing)}},
                      std::move(children))) {}
 
 ZStack::ZStack(Alignment alignment, std::vector<View> children)

@@ -36,15 +36,16 @@ struct FlexibleFrame {
     Alignment alignment = Alignment::center;
 };
 
-// A view: a value that builds a tree of Nodes for an environment. Modifiers return a new view; they apply in the
-// order written and land on the node that the view builds (a view of one's own passes them to its body's root).
-// A default-constructed view is empty: stacks and groups leave it out, which is how content is made conditional.
+// A view: a value that builds a tree of Nodes for an environment. Modifiers return a new view; they apply in
+// the order written and land on the node that the view builds (a view of one's own passes them to its body's
+// root). A default-constructed view is empty: stacks and groups leave it out, which is how content is made
+// conditional.
 class View {
-public:
+  public:
     View() = default;
     template <typename V>
-        requires(BodyView<V> || EnvironmentBodyView<V>)
-    View(V view)  // NOLINT: any view converts, as in the framework
+    requires(BodyView<V> || EnvironmentBodyView<V>)
+        View(V view)  // NOLINT: any view converts, as in the framework
         : builder_([view = std::move(view)](const EnvironmentValues& environment) {
               if constexpr (EnvironmentBodyView<V>) {
                   return View(view.body(environment)).build(environment);
@@ -84,15 +85,16 @@ public:
     // Any other modifier, for the frameworks built on this one (a widget's URL, a container background, ...).
     View modifier(Modifier modifier, std::vector<View> content = {}) const;
 
-protected:
+  protected:
     friend class Shape;
     using Builder = std::function<Node(const EnvironmentValues&)>;
     explicit View(Builder builder) : builder_(std::move(builder)) {}
 
-    // A node of `kind` whose children are these views, each built in the same environment; empty ones left out.
+    // A node of `kind` whose children are these views, each built in the same environment; empty ones left
+    // out.
     static Builder container(std::string kind, Attributes attributes, std::vector<View> children);
 
-private:
+  private:
     struct PendingModifier {
         Modifier modifier;
         std::vector<View> content;
@@ -103,39 +105,40 @@ private:
     std::vector<PendingModifier> modifiers_;
 };
 
-// Text, verbatim or localizable. A localizable text is a key of the default string table with its arguments; it
-// shows the key's translation, or the key's own text, with the arguments put in.
+// Text, verbatim or localizable. A localizable text is a key of the default string table with its arguments;
+// it shows the key's translation, or the key's own text, with the arguments put in.
 class Text : public View {
-public:
+  public:
     explicit Text(Foundation::LocalizedStringResource resource);
     static Text verbatim(std::string text);
 
-private:
+  private:
     explicit Text(Builder builder) : View(std::move(builder)) {}
 };
 
 // A system symbol.
 class Image : public View {
-public:
+  public:
     static Image systemName(std::string name);
 
-private:
+  private:
     explicit Image(Builder builder) : View(std::move(builder)) {}
 };
 
 // A shape: drawn filled with the foreground style unless it is stroked or filled with a colour.
 class Shape {
-public:
+  public:
     Shape trim(double from, double to) const;
     View stroke(const Color& color, const StrokeStyle& style) const;
     View stroke(const Color& color, double lineWidth) const { return stroke(color, StrokeStyle{lineWidth}); }
     View fill(const Color& color) const;
     operator View() const;  // NOLINT: a shape is a view
 
-protected:
-    Shape(std::string kind, Attributes attributes = {}) : kind_(std::move(kind)), attributes_(std::move(attributes)) {}
+  protected:
+    Shape(std::string kind, Attributes attributes = {})
+        : kind_(std::move(kind)), attributes_(std::move(attributes)) {}
 
-private:
+  private:
     View drawn(Attributes paint) const;
 
     std::string kind_;
@@ -146,45 +149,47 @@ private:
 
 // A circle inscribed in the shorter side of the space it is given.
 class Circle : public Shape {
-public:
+  public:
     Circle() : Shape("Circle") {}
 };
 
 // Stacks: children side by side (horizontal), one above the other (vertical) or drawn over each other (depth,
 // later ones on top). An absent spacing is the platform's default.
 class VStack : public View {
-public:
+  public:
     VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
-    VStack(std::vector<View> children) : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
+    VStack(std::vector<View> children)
+        : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
 };
 
 class HStack : public View {
-public:
+  public:
     HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
-    HStack(std::vector<View> children) : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
+    HStack(std::vector<View> children)
+        : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
 };
 
 class ZStack : public View {
-public:
+  public:
     ZStack(Alignment alignment, std::vector<View> children);
     ZStack(std::vector<View> children) : ZStack(Alignment::center, std::move(children)) {}
 };
 
 // Children with no layout of their own; modifiers on the group apply to all of them.
 class Group : public View {
-public:
+  public:
     Group(std::vector<View> children);
 };
 
 // Flexible space along its stack's axis; an absent minimum length is the platform's default.
 class Spacer : public View {
-public:
+  public:
     explicit Spacer(std::optional<double> minLength = std::nullopt);
 };
 
 // A title with a system symbol before it.
 class Label : public View {
-public:
+  public:
     Label(Text title, std::string systemImage);
 };
 

@@ -52,41 +52,43 @@ TEST(ViewTest, TextDumpWritesEveryNodeModifierAndColour) {
                                 Text(Foundation::LocalizedStringResource("Hello"))
                                     .font(Font::footnote())
                                     .foregroundColor(Color::secondary().withOpacity(0.6))})})
-                      .frame(58, 58);
-    EXPECT_EQ(dumpText(tree.build()),
-              "ZStack(alignment: center)\n"
-              "  .frame(width: 58, height: 58, alignment: center)\n"
-              "  Circle(trimFrom: 0, trimTo: 0.25, stroke: cyan, lineWidth: 4, lineCap: round, lineJoin: miter, "
-              "miterLimit: 10, dash: [], dashPhase: 0)\n"
-              "    .rotationEffect(degrees: -90, anchor: center)\n"
-              "  VStack(alignment: center, spacing: 6)\n"
-              "    Text(verbatim: \"Florida \\\"Keys\\\"\")\n"
-              "      .font(system(size: 13, weight: semibold, design: default, monospacedDigit: false))\n"
-              "      .foregroundColor(white)\n"
-              "      .lineLimit(1)\n"
-              "      .minimumScaleFactor(0.7)\n"
-              "    Label(systemImage: \"clock\")\n"
-              "      .font(system(size: 12, weight: medium, design: default, monospacedDigit: true))\n"
-              "      .foregroundColor(white(0.55, 1))\n"
-              "      Text(verbatim: \"06:00–09:00\")\n"
-              "    Spacer(minLength: 0)\n"
-              "    Group\n"
-              "      .opacity(0.6)\n"
-              "      .padding(leading: 2, trailing: 2)\n"
-              "      .frame(maxWidth: 84, alignment: trailing)\n"
-              "      Circle(trimFrom: 0, trimTo: 1, fill: sRGB(0.039, 0.086, 0.157, 1))\n"
-              "    Text(key: \"Hello\", arguments: [], text: \"Hello\")\n"
-              "      .font(system(style: footnote, weight: default, design: default, monospacedDigit: false))\n"
-              "      .foregroundColor(secondary(0.6))\n");
+                    .frame(58, 58);
+    EXPECT_EQ(
+        dumpText(tree.build()),
+        "ZStack(alignment: center)\n"
+        "  .frame(width: 58, height: 58, alignment: center)\n"
+        "  Circle(trimFrom: 0, trimTo: 0.25, stroke: cyan, lineWidth: 4, lineCap: round, lineJoin: miter, "
+        "miterLimit: 10, dash: [], dashPhase: 0)\n"
+        "    .rotationEffect(degrees: -90, anchor: center)\n"
+        "  VStack(alignment: center, spacing: 6)\n"
+        "    Text(verbatim: \"Florida \\\"Keys\\\"\")\n"
+        "      .font(system(size: 13, weight: semibold, design: default, monospacedDigit: false))\n"
+        "      .foregroundColor(white)\n"
+        "      .lineLimit(1)\n"
+        "      .minimumScaleFactor(0.7)\n"
+        "    Label(systemImage: \"clock\")\n"
+        "      .font(system(size: 12, weight: medium, design: default, monospacedDigit: true))\n"
+        "      .foregroundColor(white(0.55, 1))\n"
+        "      Text(verbatim: \"06:00–09:00\")\n"
+        "    Spacer(minLength: 0)\n"
+        "    Group\n"
+        "      .opacity(0.6)\n"
+        "      .padding(leading: 2, trailing: 2)\n"
+        "      .frame(maxWidth: 84, alignment: trailing)\n"
+        "      Circle(trimFrom: 0, trimTo: 1, fill: sRGB(0.039, 0.086, 0.157, 1))\n"
+        "    Text(key: \"Hello\", arguments: [], text: \"Hello\")\n"
+        "      .font(system(style: footnote, weight: default, design: default, monospacedDigit: false))\n"
+        "      .foregroundColor(secondary(0.6))\n");
 }
 
 TEST(ViewTest, JSONDumpHoldsTheSameContent) {
-    Node node = Text::verbatim("a\tb")
-                    .font(Font::system(18, Font::Weight::black, Font::Design::rounded))
-                    .foregroundColor(Color::grey(0.78))
-                    .modifier(Modifier{"containerBackground", {{"style", Color::sRGB(0.5, 0.25, 1, 0.9)}}, {}},
-                              {Circle().fill(Color::red_())})
-                    .build();
+    Node node =
+        Text::verbatim("a\tb")
+            .font(Font::system(18, Font::Weight::black, Font::Design::rounded))
+            .foregroundColor(Color::grey(0.78))
+            .modifier(Modifier{"containerBackground", {{"style", Color::sRGB(0.5, 0.25, 1, 0.9)}}, {}},
+                      {Circle().fill(Color::red_())})
+            .build();
     EXPECT_EQ(dumpJSON(node),
               R"({
   "kind": "Text",
@@ -110,7 +112,8 @@ TEST(ViewTest, JSONDumpHoldsTheSameContent) {
 TEST(ViewTest, LocalizedTextUsesTheStringTableAndFallsBackToTheKey) {
     Foundation::Bundle::main().setLocalizedStrings({{"Score %lld", "Wert %lld"}});
     Node translated = Text(Foundation::LocalizedStringResource("Score %lld", {std::int64_t{81}})).build();
-    Node untranslated = Text(Foundation::LocalizedStringResource("· %@", {std::string("06:00–09:00")})).build();
+    Node untranslated =
+        Text(Foundation::LocalizedStringResource("· %@", {std::string("06:00–09:00")})).build();
     Foundation::Bundle::main().setLocalizedStrings({});
 
     EXPECT_EQ(dumpText(translated), "Text(key: \"Score %lld\", arguments: [81], text: \"Wert 81\")\n");

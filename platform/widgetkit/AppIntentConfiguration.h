@@ -17,21 +17,23 @@
 
 namespace WidgetKit {
 
-// A widget configured by an App Intents configuration intent: the kind, the intent type, the timeline provider and
-// the content that draws each entry. It converts to a WidgetConfiguration, on which the gallery settings are made.
+// A widget configured by an App Intents configuration intent: the kind, the intent type, the timeline
+// provider and the content that draws each entry. It converts to a WidgetConfiguration, on which the gallery
+// settings are made.
 template <AppIntents::WidgetConfigurationIntent Intent, AppIntentTimelineProvider Provider>
-    requires std::same_as<typename Provider::Intent, Intent>
+requires std::same_as<typename Provider::Intent, Intent>
 class AppIntentConfiguration {
-public:
+  public:
     using Entry = typename Provider::Entry;
     using Content = std::function<UI::View(const Entry&)>;
 
     AppIntentConfiguration(std::string kind, Provider provider, Content content)
-        : kind_(std::move(kind)), source_(std::make_shared<Source>(std::move(provider), std::move(content))) {}
+        : kind_(std::move(kind)),
+          source_(std::make_shared<Source>(std::move(provider), std::move(content))) {}
 
-    // How the system gets a configured widget's intent back: it keeps the identifier of the entity chosen for the
-    // parameter and, whenever it asks the provider, looks it up again through the entity's default query. An
-    // identifier that the query no longer finds, or a query that fails, leaves the parameter empty.
+    // How the system gets a configured widget's intent back: it keeps the identifier of the entity chosen for
+    // the parameter and, whenever it asks the provider, looks it up again through the entity's default query.
+    // An identifier that the query no longer finds, or a query that fails, leaves the parameter empty.
     template <AppIntents::AppEntity Entity>
     AppIntentConfiguration entityParameter(std::string name, std::optional<Entity> Intent::*parameter) const {
         AppIntentConfiguration out = *this;
@@ -63,7 +65,7 @@ public:
         return WidgetConfiguration(*this).supportedFamilies(std::move(families));
     }
 
-private:
+  private:
     struct Parameter {
         std::string name;
         std::function<bool(Intent&, const std::string&)> resolve;  // false: nothing found
@@ -83,7 +85,8 @@ private:
             Intent intent{};
             for (auto& p : parameters) {
                 auto it = stored.find(p.name);
-                if (it != stored.end() && !p.resolve(intent, it->second)) out.unresolvedParameters.push_back(p.name);
+                if (it != stored.end() && !p.resolve(intent, it->second))
+                    out.unresolvedParameters.push_back(p.name);
             }
             out.intent = std::move(intent);
             return out;
@@ -93,11 +96,13 @@ private:
             return render(provider.placeholder(context));
         }
 
-        RenderedEntry snapshot(const ResolvedIntent& intent, const TimelineProviderContext& context) const override {
+        RenderedEntry snapshot(const ResolvedIntent& intent,
+                               const TimelineProviderContext& context) const override {
             return render(provider.snapshot(intentOf(intent), context));
         }
 
-        RenderedTimeline timeline(const ResolvedIntent& intent, const TimelineProviderContext& context) const override {
+        RenderedTimeline timeline(const ResolvedIntent& intent,
+                                  const TimelineProviderContext& context) const override {
             Timeline<Entry> timeline = provider.timeline(intentOf(intent), context);
             RenderedTimeline out{{}, timeline.policy};
             for (auto& entry : timeline.entries) out.entries.push_back(render(entry));

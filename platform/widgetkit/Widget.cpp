@@ -17,7 +17,9 @@ UI::Modifier containerBackground(const UI::Color& style, ContainerBackgroundPlac
                                  UI::Alignment alignment) {
     const char* placementName = "widget";
     switch (placement) {
-        case ContainerBackgroundPlacement::widget: placementName = "widget"; break;
+        case ContainerBackgroundPlacement::widget:
+            placementName = "widget";
+            break;
     }
     return UI::Modifier{"containerBackground",
                         {{"placement", UI::Keyword{placementName}},
@@ -38,7 +40,8 @@ std::optional<std::string> widgetURLOf(const UI::Node& node) {
 WidgetConfiguration::WidgetConfiguration(std::string kind, std::shared_ptr<const TimelineSource> timelines)
     : kind_(std::move(kind)), timelines_(std::move(timelines)) {}
 
-WidgetConfiguration WidgetConfiguration::configurationDisplayName(Foundation::LocalizedStringResource name) const {
+WidgetConfiguration WidgetConfiguration::configurationDisplayName(
+    Foundation::LocalizedStringResource name) const {
     WidgetConfiguration out = *this;
     out.name_ = std::move(name);
     return out;

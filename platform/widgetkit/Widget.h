@@ -52,26 +52,29 @@ using StoredConfiguration = std::map<std::string, std::string>;
 // A configuration intent as the host holds it: type-erased, made by the configuration that declared its type.
 struct ResolvedIntent {
     std::any intent;
-    std::vector<std::string> unresolvedParameters;  // stored identifiers that the entity query no longer finds
+    std::vector<std::string>
+        unresolvedParameters;  // stored identifiers that the entity query no longer finds
 };
 
-// The host's side of a configuration whose provider makes timeline entries. Snapshot, timeline and resolve block
-// (call them on the task pool); placeholder runs on the caller's thread. None of them throws for the provider's
-// sake: providers never fail.
+// The host's side of a configuration whose provider makes timeline entries. Snapshot, timeline and resolve
+// block (call them on the task pool); placeholder runs on the caller's thread. None of them throws for the
+// provider's sake: providers never fail.
 class TimelineSource {
-public:
+  public:
     virtual ~TimelineSource() = default;
     virtual std::vector<std::string> entityParameters() const = 0;
     virtual ResolvedIntent resolve(const StoredConfiguration& stored) const = 0;
     virtual RenderedEntry placeholder(const TimelineProviderContext& context) const = 0;
-    virtual RenderedEntry snapshot(const ResolvedIntent& intent, const TimelineProviderContext& context) const = 0;
-    virtual RenderedTimeline timeline(const ResolvedIntent& intent, const TimelineProviderContext& context) const = 0;
+    virtual RenderedEntry snapshot(const ResolvedIntent& intent,
+                                   const TimelineProviderContext& context) const = 0;
+    virtual RenderedTimeline timeline(const ResolvedIntent& intent,
+                                      const TimelineProviderContext& context) const = 0;
 };
 
-// A widget's configuration: its kind, how the gallery presents it, and what draws it. The setters return a copy,
-// so the settings read in the order they are made.
+// A widget's configuration: its kind, how the gallery presents it, and what draws it. The setters return a
+// copy, so the settings read in the order they are made.
 class WidgetConfiguration {
-public:
+  public:
     WidgetConfiguration(std::string kind, std::shared_ptr<const TimelineSource> timelines);
 
     WidgetConfiguration configurationDisplayName(Foundation::LocalizedStringResource name) const;
@@ -79,13 +82,15 @@ public:
     WidgetConfiguration supportedFamilies(std::vector<WidgetFamily> families) const;
 
     const std::string& kind() const { return kind_; }
-    const std::optional<Foundation::LocalizedStringResource>& configurationDisplayName() const { return name_; }
+    const std::optional<Foundation::LocalizedStringResource>& configurationDisplayName() const {
+        return name_;
+    }
     const std::optional<Foundation::LocalizedStringResource>& description() const { return description_; }
     // Absent: the platform's default families.
     const std::optional<std::vector<WidgetFamily>>& supportedFamilies() const { return families_; }
     const TimelineSource* timelines() const { return timelines_.get(); }
 
-private:
+  private:
     std::string kind_;
     std::optional<Foundation::LocalizedStringResource> name_;
     std::optional<Foundation::LocalizedStringResource> description_;
@@ -101,14 +106,14 @@ concept Widget = requires(const W& widget) {
 
 // Any widget, as a bundle lists it.
 class AnyWidget {
-public:
+  public:
     template <Widget W>
     AnyWidget(W widget)  // NOLINT: a bundle's body lists widgets of any type
         : body_([widget = std::move(widget)] { return WidgetConfiguration(widget.body()); }) {}
 
     WidgetConfiguration body() const { return body_(); }
 
-private:
+  private:
     std::function<WidgetConfiguration()> body_;
 };
 

@@ -15,11 +15,12 @@ using WidgetList = std::vector<AnyWidget>;
 WidgetList principalWidgets();
 void setPrincipalBundle(std::function<WidgetList()> body);
 
-// The extension's main type: its body lists its widgets in order. `Bundle::main` is the static bundle main that
-// the extension's main function calls: it makes the bundle the extension's principal and starts the extension.
+// The extension's main type: its body lists its widgets in order. `Bundle::main` is the static bundle main
+// that the extension's main function calls: it makes the bundle the extension's principal and starts the
+// extension.
 template <typename Bundle>
 class WidgetBundle {
-public:
+  public:
     static int main(int argc, char** argv) {
         setPrincipalBundle([] { return Bundle().body(); });
         return NSExtensionMain(argc, argv);

@@ -13,11 +13,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: widgets [--json]\n"
-    "       placeholder|snapshot|timeline --kind KIND --family FAMILY [--<parameter>-id ID] [--preview] [--json]\n";
+    "       placeholder|snapshot|timeline --kind KIND --family FAMILY [--<parameter>-id ID] [--preview] "
+    "[--json]\n";
 
 constexpr WidgetFamily kAllFamilies[] = {
-    WidgetFamily::systemSmall,       WidgetFamily::systemMedium,         WidgetFamily::systemLarge,
-    WidgetFamily::systemExtraLarge,  WidgetFamily::accessoryCircular,    WidgetFamily::accessoryRectangular,
+    WidgetFamily::systemSmall,      WidgetFamily::systemMedium,      WidgetFamily::systemLarge,
+    WidgetFamily::systemExtraLarge, WidgetFamily::accessoryCircular, WidgetFamily::accessoryRectangular,
     WidgetFamily::accessoryInline,
 };
 
@@ -50,7 +51,8 @@ std::vector<std::string> parametersOf(const WidgetConfiguration& c) {
 }
 
 void listWidgets(const std::vector<WidgetConfiguration>& configurations, bool json, std::ostream& out) {
-    auto resolved = [](const std::optional<Foundation::LocalizedStringResource>& r) -> std::optional<std::string> {
+    auto resolved =
+        [](const std::optional<Foundation::LocalizedStringResource>& r) -> std::optional<std::string> {
         if (!r) return std::nullopt;
         return r->resolved();
     };
@@ -63,7 +65,8 @@ void listWidgets(const std::vector<WidgetConfiguration>& configurations, bool js
                 << ", \"displayName\": " << optionalJSON(resolved(c.configurationDisplayName()))
                 << ", \"description\": " << optionalJSON(resolved(c.description()))
                 << ", \"families\": " << familiesText(c, true) << ", \"parameters\": [";
-            for (std::size_t p = 0; p < parameters.size(); ++p) out << (p ? ", " : "") << UI::jsonString(parameters[p]);
+            for (std::size_t p = 0; p < parameters.size(); ++p)
+                out << (p ? ", " : "") << UI::jsonString(parameters[p]);
             out << "]}";
             continue;
         }
@@ -81,7 +84,9 @@ void listWidgets(const std::vector<WidgetConfiguration>& configurations, bool js
 }
 
 // Seconds, to the millisecond: the provider reads the clock once more after making its entry.
-std::string delayText(double seconds) { return UI::numberText(std::round(seconds * 1000) / 1000); }
+std::string delayText(double seconds) {
+    return UI::numberText(std::round(seconds * 1000) / 1000);
+}
 
 void printEntryText(const RenderedEntry& entry, const UI::Node& node, std::ostream& out) {
     auto url = widgetURLOf(node);
@@ -92,15 +97,18 @@ void printEntryText(const RenderedEntry& entry, const UI::Node& node, std::ostre
 
 std::string entryJSON(const RenderedEntry& entry, const UI::Node& node) {
     return "    {\n      \"date\": " + UI::jsonString(entry.date.iso8601()) +
-           ",\n      \"url\": " + optionalJSON(widgetURLOf(node)) + ",\n      \"view\": " + UI::dumpJSON(node, 3) +
-           "\n    }";
+           ",\n      \"url\": " + optionalJSON(widgetURLOf(node)) +
+           ",\n      \"view\": " + UI::dumpJSON(node, 3) + "\n    }";
 }
 
 std::string policyName(TimelineReloadPolicy::Kind kind) {
     switch (kind) {
-        case TimelineReloadPolicy::Kind::atEnd: return "atEnd";
-        case TimelineReloadPolicy::Kind::after: return "after";
-        case TimelineReloadPolicy::Kind::never: return "never";
+        case TimelineReloadPolicy::Kind::atEnd:
+            return "atEnd";
+        case TimelineReloadPolicy::Kind::after:
+            return "after";
+        case TimelineReloadPolicy::Kind::never:
+            return "never";
     }
     return "?";
 }
@@ -113,7 +121,8 @@ auto onTaskPool(F&& f) {
 
 }  // namespace
 
-WidgetHost::WidgetHost(std::vector<WidgetConfiguration> configurations) : configurations_(std::move(configurations)) {}
+WidgetHost::WidgetHost(std::vector<WidgetConfiguration> configurations)
+    : configurations_(std::move(configurations)) {}
 
 int WidgetHost::run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const {
     if (arguments.empty()) {

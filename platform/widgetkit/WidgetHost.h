@@ -8,18 +8,20 @@
 
 namespace WidgetKit {
 
-// The system's widget host, as a command line: it lists the bundle's widgets and asks a widget for a placeholder,
-// a snapshot or a timeline the way the system does, then prints what the widget's content draws for each entry
-// (the view tree as text, or JSON with --json), the link a tap opens and, for a timeline, when it reloads.
+// The system's widget host, as a command line: it lists the bundle's widgets and asks a widget for a
+// placeholder, a snapshot or a timeline the way the system does, then prints what the widget's content draws
+// for each entry (the view tree as text, or JSON with --json), the link a tap opens and, for a timeline, when
+// it reloads.
 //
 //   widgets [--json]
 //   placeholder|snapshot|timeline --kind KIND --family FAMILY [--<parameter>-id ID]... [--preview] [--json]
 //
-// --<parameter>-id stands for the entity the user chose for that parameter of the widget's configuration intent
-// (--spot-id for "spot"); the host looks it up again through the entity's query, as the system does. Any family
-// is accepted, also one that the widget does not list.
+// --<parameter>-id stands for the entity the user chose for that parameter of the widget's configuration
+// intent
+// (--spot-id for "spot"); the host looks it up again through the entity's query, as the system does. Any
+// family is accepted, also one that the widget does not list.
 class WidgetHost {
-public:
+  public:
     static constexpr int usageError = 64;
 
     explicit WidgetHost(std::vector<WidgetConfiguration> configurations);
@@ -27,7 +29,7 @@ public:
     // Returns the exit status: 0, usageError for a command line it cannot run, 1 when a widget failed.
     int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const;
 
-private:
+  private:
     std::vector<WidgetConfiguration> configurations_;
 };
 

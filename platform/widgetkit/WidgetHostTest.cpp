@@ -17,7 +17,9 @@ struct PondEntity {
     std::string id;
     std::string name;
     static AppIntents::TypeDisplayRepresentation typeDisplayRepresentation() { return {"Pond"}; }
-    AppIntents::DisplayRepresentation displayRepresentation() const { return {name, std::nullopt, std::nullopt}; }
+    AppIntents::DisplayRepresentation displayRepresentation() const {
+        return {name, std::nullopt, std::nullopt};
+    }
     static PondQuery defaultQuery();
 };
 
@@ -32,7 +34,9 @@ struct PondQuery {
     }
     std::vector<PondEntity> suggestedEntities() const { return {}; }
 };
-PondQuery PondEntity::defaultQuery() { return {}; }
+PondQuery PondEntity::defaultQuery() {
+    return {};
+}
 
 struct PondIntent {
     std::optional<PondEntity> pond;
@@ -47,11 +51,16 @@ struct PondEntry {
 struct PondProvider {
     using Entry = PondEntry;
     using Intent = PondIntent;
-    PondEntry placeholder(const WidgetKit::TimelineProviderContext&) const { return {Foundation::Date::now(), "…"}; }
-    PondEntry snapshot(const PondIntent& intent, const WidgetKit::TimelineProviderContext& context) const {
-        return {Foundation::Date::now(), context.isPreview ? "preview" : intent.pond ? intent.pond->name : "none"};
+    PondEntry placeholder(const WidgetKit::TimelineProviderContext&) const {
+        return {Foundation::Date::now(), "…"};
     }
-    WidgetKit::Timeline<PondEntry> timeline(const PondIntent& intent, const WidgetKit::TimelineProviderContext&) const {
+    PondEntry snapshot(const PondIntent& intent, const WidgetKit::TimelineProviderContext& context) const {
+        return {Foundation::Date::now(), context.isPreview ? "preview"
+                                         : intent.pond     ? intent.pond->name
+                                                           : "none"};
+    }
+    WidgetKit::Timeline<PondEntry> timeline(const PondIntent& intent,
+                                            const WidgetKit::TimelineProviderContext&) const {
         auto now = Foundation::Date::now();
         return {{{now, intent.pond ? intent.pond->name : "none"}},
                 WidgetKit::TimelineReloadPolicy::after(now.addingTimeInterval(1800))};
@@ -62,7 +71,8 @@ struct PondProvider {
 struct PondView {
     PondEntry entry;
     UI::View body(const UI::EnvironmentValues& environment) const {
-        return UI::Text::verbatim(entry.text + " @ " + WidgetKit::familyName(environment[WidgetKit::widgetFamily()]))
+        return UI::Text::verbatim(entry.text + " @ " +
+                                  WidgetKit::familyName(environment[WidgetKit::widgetFamily()]))
             .modifier(WidgetKit::widgetURL(Foundation::URL::parse("pond://" + entry.text.substr(0, 4))));
     }
 };
@@ -74,7 +84,8 @@ struct PondWidget {
             .entityParameter("pond", &PondIntent::pond)
             .configurationDisplayName("Pond")
             .description("A pond – \"still\".")
-            .supportedFamilies({WidgetKit::WidgetFamily::systemSmall, WidgetKit::WidgetFamily::accessoryInline});
+            .supportedFamilies(
+                {WidgetKit::WidgetFamily::systemSmall, WidgetKit::WidgetFamily::accessoryInline});
     }
 };
 
@@ -95,7 +106,7 @@ struct Result {
 };
 
 class WidgetHostTest : public ::testing::Test {
-protected:
+  protected:
     Result run(std::vector<std::string> arguments) {
         std::vector<WidgetKit::WidgetConfiguration> configurations;
         for (auto& w : PondBundle().body()) configurations.push_back(w.body());
@@ -103,7 +114,8 @@ protected:
         int status = WidgetKit::WidgetHost(configurations).run(arguments, out, err);
         return {status, out.str(), err.str()};
     }
-    std::shared_ptr<Foundation::ManualClock> clock = std::make_shared<Foundation::ManualClock>(1'750'000'000.0);
+    std::shared_ptr<Foundation::ManualClock> clock =
+        std::make_shared<Foundation::ManualClock>(1'750'000'000.0);
     Foundation::ScopedClock scoped{clock};
 };
 
@@ -122,11 +134,13 @@ TEST_F(WidgetHostTest, ListsTheBundleWidgetsInOrder) {
               "  families: default\n"
               "  parameters: none\n");
     auto json = run({"widgets", "--json"});
-    EXPECT_EQ(json.out,
-              "[\n  {\"kind\": \"PondWidget\", \"displayName\": \"Pond\", \"description\": \"A pond – \\\"still\\\".\", "
-              "\"families\": [\"systemSmall\", \"accessoryInline\"], \"parameters\": [\"pond\"]},\n"
-              "  {\"kind\": \"BareWidget\", \"displayName\": null, \"description\": null, \"families\": null, "
-              "\"parameters\": []}\n]\n");
+    EXPECT_EQ(
+        json.out,
+        "[\n  {\"kind\": \"PondWidget\", \"displayName\": \"Pond\", \"description\": \"A pond – "
+        "\\\"still\\\".\", "
+        "\"families\": [\"systemSmall\", \"accessoryInline\"], \"parameters\": [\"pond\"]},\n"
+        "  {\"kind\": \"BareWidget\", \"displayName\": null, \"description\": null, \"families\": null, "
+        "\"parameters\": []}\n]\n");
 }
 
 TEST_F(WidgetHostTest, TimelineDrawsEachEntryForTheFamilyWithItsLinkAndReload) {

@@ -14,6 +14,6 @@ WidgetKit::WidgetConfiguration BrookwiseSpotWidget::body() const {
         .entityParameter("spot", &SelectSpotIntent::spot)
         .configurationDisplayName("Fishing Forecast")
         .description("Live 0–100 bite score and today's best window for your spot.")
-        .supportedFamilies({WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::accessoryCircular,
-                            WidgetFamily::accessoryRectangular});
+        .supportedFamilies({WidgetFamily::systemSmall, WidgetFamily::systemMedium,
+                            WidgetFamily::accessoryCircular, WidgetFamily::accessoryRectangular});
 }

@@ -2,4 +2,6 @@
 
 #include "widget-extension/widget/BrookwiseSpotWidget.h"
 
-WidgetKit::WidgetList BrookwiseWidgetBundle::body() const { return {BrookwiseSpotWidget()}; }
+WidgetKit::WidgetList BrookwiseWidgetBundle::body() const {
+    return {BrookwiseSpotWidget()};
+}

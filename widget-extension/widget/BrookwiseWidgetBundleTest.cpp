@@ -29,12 +29,15 @@ TEST(BrookwiseWidgetBundleTest, ListsTheSpotWidgetWithItsGallerySettings) {
     ASSERT_EQ(widgets.size(), 1u);
     auto configuration = widgets[0].body();
     EXPECT_EQ(configuration.kind(), "BrookwiseSpotWidget");
-    EXPECT_EQ(configuration.configurationDisplayName(), Foundation::LocalizedStringResource("Fishing Forecast"));
-    EXPECT_EQ(configuration.description(),
-              Foundation::LocalizedStringResource("Live 0–100 bite score and today's best window for your spot."));
-    EXPECT_EQ(configuration.supportedFamilies(),
-              (std::vector<WidgetFamily>{WidgetFamily::systemSmall, WidgetFamily::systemMedium,
-                                         WidgetFamily::accessoryCircular, WidgetFamily::accessoryRectangular}));
+    EXPECT_EQ(configuration.configurationDisplayName(),
+              Foundation::LocalizedStringResource("Fishing Forecast"));
+    EXPECT_EQ(
+        configuration.description(),
+        Foundation::LocalizedStringResource("Live 0–100 bite score and today's best window for your spot."));
+    EXPECT_EQ(
+        configuration.supportedFamilies(),
+        (std::vector<WidgetFamily>{WidgetFamily::systemSmall, WidgetFamily::systemMedium,
+                                   WidgetFamily::accessoryCircular, WidgetFamily::accessoryRectangular}));
     ASSERT_NE(configuration.timelines(), nullptr);
     EXPECT_EQ(configuration.timelines()->entityParameters(), std::vector<std::string>{"spot"});
 }
@@ -51,7 +54,8 @@ TEST(BrookwiseWidgetBundleTest, HostDrawsTheTimelineOfAWidgetWithoutASpot) {
               "view:\n"
               "  Group\n"
               "    .widgetURL(url: \"brookwise://\")\n"
-              "    .containerBackground(placement: widget, alignment: center, style: sRGB(0.039, 0.086, 0.157, 1))\n"
+              "    .containerBackground(placement: widget, alignment: center, style: sRGB(0.039, 0.086, "
+              "0.157, 1))\n"
               "    VStack(alignment: leading, spacing: 1)\n"
               "      Text(verbatim: \"Brookwise\")\n"
               "        .font(system(size: 13, weight: semibold, design: default, monospacedDigit: false))\n"
@@ -68,8 +72,8 @@ TEST(BrookwiseWidgetBundleTest, HostResolvesTheStoredSpotThroughItsQuery) {
     service.start();
     BrookwiseAPI::setBaseURLForTesting(service.baseURL());
 
-    auto found = runHost({"timeline", "--kind", "BrookwiseSpotWidget", "--family", "systemMedium", "--spot-id",
-                          "us-fl-keys", "--json"});
+    auto found = runHost({"timeline", "--kind", "BrookwiseSpotWidget", "--family", "systemMedium",
+                          "--spot-id", "us-fl-keys", "--json"});
     auto missing = runHost({"snapshot", "--kind", "BrookwiseSpotWidget", "--family", "accessoryCircular",
                             "--spot-id", "xx-nowhere"});
     BrookwiseAPI::setBaseURLForTesting(std::nullopt);
@@ -82,7 +86,8 @@ TEST(BrookwiseWidgetBundleTest, HostResolvesTheStoredSpotThroughItsQuery) {
 
     // An id the service does not know leaves the widget without a spot: the snapshot is the sample entry.
     EXPECT_EQ(missing.status, 0);
-    EXPECT_EQ(missing.err, "no entity found for spot id \"xx-nowhere\": the configuration leaves spot empty\n");
+    EXPECT_EQ(missing.err,
+              "no entity found for spot id \"xx-nowhere\": the configuration leaves spot empty\n");
     EXPECT_NE(missing.out.find("url: brookwise://\n"), std::string::npos) << missing.out;
     EXPECT_NE(missing.out.find("Text(verbatim: \"81\")"), std::string::npos);
 }

@@ -9,7 +9,8 @@ UI::View ScorePuck::body() const {
                       {
                           UI::Circle().stroke(color, UI::StrokeStyle{stroke}),
                           UI::Text::verbatim(scoreText(score))
-                              .font(UI::Font::system(0.38 * size, UI::Font::Weight::black, UI::Font::Design::rounded))
+                              .font(UI::Font::system(0.38 * size, UI::Font::Weight::black,
+                                                     UI::Font::Design::rounded))
                               .foregroundColor(color)
                               .minimumScaleFactor(0.6),
                       })

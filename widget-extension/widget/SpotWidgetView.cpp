@@ -42,8 +42,8 @@ UI::View smallLayout(const SpotTimelineEntry& entry) {
                       });
 }
 
-// One form for every entry: without a spot it shows the grey puck and "Choose a spot", since such an entry has no
-// country and no subtitle.
+// One form for every entry: without a spot it shows the grey puck and "Choose a spot", since such an entry
+// has no country and no subtitle.
 UI::View mediumLayout(const SpotTimelineEntry& entry) {
     return UI::HStack(
                UI::VerticalAlignment::center, 14,
@@ -101,16 +101,16 @@ UI::View rectangularLayout(const SpotTimelineEntry& entry) {
             UI::Text::verbatim(entry.spotName.value_or("Brookwise"))
                 .font(Font::system(13, Weight::semibold))
                 .lineLimit(1),
-            UI::HStack(UI::VerticalAlignment::center, 4,
-                       {
-                           (score ? UI::Text(Foundation::LocalizedStringResource("Score %lld", {*score}))
-                                  : UI::Text(Foundation::LocalizedStringResource("No score")))
-                               .font(Font::system(12, Weight::bold)),
-                           entry.subtitle
-                               ? UI::Text(Foundation::LocalizedStringResource("· %@", {*entry.subtitle}))
-                                     .font(Font::system(12))
-                               : UI::View(),
-                       }),
+            UI::HStack(
+                UI::VerticalAlignment::center, 4,
+                {
+                    (score ? UI::Text(Foundation::LocalizedStringResource("Score %lld", {*score}))
+                           : UI::Text(Foundation::LocalizedStringResource("No score")))
+                        .font(Font::system(12, Weight::bold)),
+                    entry.subtitle ? UI::Text(Foundation::LocalizedStringResource("· %@", {*entry.subtitle}))
+                                         .font(Font::system(12))
+                                   : UI::View(),
+                }),
         });
 }
 
@@ -119,10 +119,18 @@ UI::View rectangularLayout(const SpotTimelineEntry& entry) {
 UI::View SpotWidgetView::body(const UI::EnvironmentValues& environment) const {
     UI::View layout;
     switch (environment[WidgetKit::widgetFamily()]) {
-        case WidgetKit::WidgetFamily::systemMedium: layout = mediumLayout(entry); break;
-        case WidgetKit::WidgetFamily::accessoryCircular: layout = circularLayout(entry); break;
-        case WidgetKit::WidgetFamily::accessoryRectangular: layout = rectangularLayout(entry); break;
-        default: layout = smallLayout(entry); break;
+        case WidgetKit::WidgetFamily::systemMedium:
+            layout = mediumLayout(entry);
+            break;
+        case WidgetKit::WidgetFamily::accessoryCircular:
+            layout = circularLayout(entry);
+            break;
+        case WidgetKit::WidgetFamily::accessoryRectangular:
+            layout = rectangularLayout(entry);
+            break;
+        default:
+            layout = smallLayout(entry);
+            break;
     }
     return UI::Group({layout})
         .modifier(WidgetKit::widgetURL(entry.deepLink))

@@ -21,21 +21,31 @@ constexpr WidgetFamily kAllFamilies[] = {
     WidgetFamily::accessoryInline,
 };
 
-Foundation::URL url(const char* text) { return *Foundation::URL::parse(text); }
+Foundation::URL url(const char* text) {
+    return *Foundation::URL::parse(text);
+}
 
 SpotTimelineEntry noSpotEntry() {
-    return {Foundation::Date{1'750'000'000}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+    return {Foundation::Date{1'750'000'000},
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
             url("brookwise://")};
 }
 
 SpotTimelineEntry warmingEntry() {
-    return {Foundation::Date{1'750'000'000}, "Florida Keys", "US", std::nullopt, "Updating…",
+    return {Foundation::Date{1'750'000'000},   "Florida Keys", "US", std::nullopt, "Updating…",
             url("brookwise://zone/24.7/-81.1")};
 }
 
 SpotTimelineEntry longNameEntry() {
-    return {Foundation::Date{1'750'000'000}, "Marquesas Keys Backcountry Flats and Channels", std::nullopt,
-            std::nullopt, std::nullopt, url("brookwise://zone/24.57/-82.12")};
+    return {Foundation::Date{1'750'000'000},
+            "Marquesas Keys Backcountry Flats and Channels",
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            url("brookwise://zone/24.57/-82.12")};
 }
 
 UI::Node draw(const SpotTimelineEntry& entry, WidgetFamily family) {
@@ -57,7 +67,8 @@ std::string lineDiff(const std::string& expected, const std::string& actual) {
     std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
     for (std::size_t i = a.size(); i-- > 0;)
         for (std::size_t j = b.size(); j-- > 0;)
-            common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+            common[i][j] =
+                a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
     std::string out;
     std::size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
@@ -82,12 +93,14 @@ void expectGolden(const std::string& name, const std::string& actual) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ADD_FAILURE() << "no golden dump " << path << " (BROOKWISE_UPDATE_GOLDEN=1 writes it); actual:\n" << actual;
+        ADD_FAILURE() << "no golden dump " << path << " (BROOKWISE_UPDATE_GOLDEN=1 writes it); actual:\n"
+                      << actual;
         return;
     }
     std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (expected != actual)
-        ADD_FAILURE() << "view dump differs from " << path << " (- golden, + actual):\n" << lineDiff(expected, actual);
+        ADD_FAILURE() << "view dump differs from " << path << " (- golden, + actual):\n"
+                      << lineDiff(expected, actual);
 }
 
 TEST(SpotWidgetViewTest, LayoutsMatchTheirGoldenDumps) {
@@ -118,7 +131,8 @@ TEST(SpotWidgetViewTest, LayoutsMatchTheirGoldenDumps) {
 TEST(SpotWidgetViewTest, FamiliesWithoutALayoutOfTheirOwnGetTheSmallOne) {
     for (const auto& entry : {noSpotEntry(), placeholderEntry()}) {
         UI::Node small = draw(entry, WidgetFamily::systemSmall);
-        for (auto family : {WidgetFamily::systemLarge, WidgetFamily::systemExtraLarge, WidgetFamily::accessoryInline})
+        for (auto family :
+             {WidgetFamily::systemLarge, WidgetFamily::systemExtraLarge, WidgetFamily::accessoryInline})
             EXPECT_EQ(draw(entry, family), small) << WidgetKit::familyName(family);
     }
 }
@@ -131,8 +145,8 @@ TEST(SpotWidgetViewTest, EveryFamilyIsOneTapTargetOnTheNavyBackground) {
             EXPECT_EQ(node.kind, "Group");
             ASSERT_EQ(node.modifiers.size(), 2u);
             EXPECT_EQ(node.modifiers[0], WidgetKit::widgetURL(entry.deepLink));
-            EXPECT_EQ(node.modifiers[1],
-                      WidgetKit::containerBackground(brandNavy(), WidgetKit::ContainerBackgroundPlacement::widget));
+            EXPECT_EQ(node.modifiers[1], WidgetKit::containerBackground(
+                                             brandNavy(), WidgetKit::ContainerBackgroundPlacement::widget));
             EXPECT_EQ(WidgetKit::widgetURLOf(node), entry.deepLink.absoluteString());
             // No other link inside: the whole widget opens the entry's link.
             EXPECT_EQ(UI::findModifier(node.children.at(0), WidgetKit::widgetURLModifierName), nullptr);
@@ -164,11 +178,10 @@ TEST(ScorePuckTest, RingAndNumberShareTheColourOfTheUnroundedScore) {
             EXPECT_EQ(std::get<std::string>(*number.attribute("verbatim")), c.text);
             EXPECT_EQ(std::get<UI::Color>(*number.modifier("foregroundColor")->attribute("")), c.color);
             EXPECT_EQ(*std::get<UI::Font>(*number.modifier("font")->attribute("")).size, 0.38 * size);
-            EXPECT_EQ(*puck.modifier("frame"), (UI::Modifier{"frame",
-                                                             {{"width", size},
-                                                              {"height", size},
-                                                              {"alignment", UI::Keyword{"center"}}},
-                                                             {}}));
+            EXPECT_EQ(
+                *puck.modifier("frame"),
+                (UI::Modifier{
+                    "frame", {{"width", size}, {"height", size}, {"alignment", UI::Keyword{"center"}}}, {}}));
         }
     }
 }
