@@ -95,6 +95,10 @@ View View::rotationEffect(Angle angle) const {
     return adding({"rotationEffect", {{"degrees", angle.degrees}, {"anchor", keyword("center")}}, {}});
 }
 
+View View::node(std::string kind, Attributes attributes, std::vector<View> children) {
+    return View(container(std::move(kind), std::move(attributes), std::move(children)));
+}
+
 View::Builder View::container(std::string kind, Attributes attributes, std::vector<View> children) {
     return [kind = std::move(kind), attributes = std::move(attributes),
             children = std::move(children)](const EnvironmentValues& environment) {

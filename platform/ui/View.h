@@ -85,6 +85,10 @@ class View {
     // Any other modifier, for the frameworks built on this one (a widget's URL, a container background, ...).
     View modifier(Modifier modifier, std::vector<View> content = {}) const;
 
+    // Any other kind of node, for the same frameworks (a Dynamic Island region, ...): its children are built
+    // in the same environment and empty ones are left out.
+    static View node(std::string kind, Attributes attributes = {}, std::vector<View> children = {});
+
   protected:
     friend class Shape;
     using Builder = std::function<Node(const EnvironmentValues&)>;

@@ -139,9 +139,16 @@ TEST(ViewTest, EnvironmentFlowsDownAndModifiersLandOnTheBodyRoot) {
 
 TEST(ViewTest, FindModifierSearchesInPreOrder) {
     auto tagged = [](const char* url) { return Modifier{"widgetURL", {{"url", std::string(url)}}, {}}; };
-    Node node = VStack({Text::verbatim("a").modifier(tagged("first")), Text::verbatim("b")})
+    Node node = View::node("Region", {{"name", Keyword{"leading"}}},
+                           {Text::verbatim("a").modifier(tagged("first")), View(), Text::verbatim("b")})
                     .modifier(tagged("outer"))
                     .build();
+    EXPECT_EQ(dumpText(node),
+              "Region(name: leading)\n"
+              "  .widgetURL(url: \"outer\")\n"
+              "  Text(verbatim: \"a\")\n"
+              "    .widgetURL(url: \"first\")\n"
+              "  Text(verbatim: \"b\")\n");
     EXPECT_EQ(std::get<std::string>(*findModifier(node, "widgetURL")->attribute("url")), "outer");
     EXPECT_EQ(std::get<std::string>(*findModifier(node.children[0], "widgetURL")->attribute("url")), "first");
     EXPECT_EQ(findModifier(node.children[1], "widgetURL"), nullptr);
