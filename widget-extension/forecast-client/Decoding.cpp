@@ -1,15 +1,13 @@
-#include "platform/foundation/JSON.h"
+#include "platform/foundation/JSONFastPath.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
 
 namespace BrookwiseAPI {
 
 namespace {
 
-BestWindow decodeBestWindow(const Foundation::KeyedDecodingContainer& c) {
-    return BestWindow{c.decodeString("startLocal"), c.decodeString("endLocal")};
-}
-
-PublicSpotListEntry decodeEntry(const Foundation::KeyedDecodingContainer& c) {
+// Written against the decoding-container API, so that the fast path and JSONDecoder run the same rules.
+template <typename Container>
+PublicSpotListEntry decodeEntry(const Container& c) {
     PublicSpotListEntry entry;
     entry.id = c.decodeString("id");
     entry.name = c.decodeString("name");
@@ -23,26 +21,29 @@ PublicSpotListEntry decodeEntry(const Foundation::KeyedDecodingContainer& c) {
 }  // namespace
 
 PublicSpotForecast decodeForecast(std::string_view json) {
-    auto document = Foundation::JSONDocument::parse(json);
-    auto c = document.root().keyedContainer();
-    PublicSpotForecast forecast;
-    forecast.spotId = c.decodeString("spotId");
-    forecast.name = c.decodeString("name");
-    forecast.country = c.decodeString("country");
-    forecast.score = c.decodeDoubleIfPresent("score");
-    forecast.label = c.decodeString("label");
-    forecast.updatedAt = c.decodeString("updatedAt");
-    if (auto best = c.nestedContainerIfPresent("best")) forecast.best = decodeBestWindow(*best);
-    return forecast;
+    return Foundation::decodeWithFastPath(json, [](const auto& c) {
+        PublicSpotForecast forecast;
+        forecast.spotId = c.decodeString("spotId");
+        forecast.name = c.decodeString("name");
+        forecast.country = c.decodeString("country");
+        forecast.score = c.decodeDoubleIfPresent("score");
+        forecast.label = c.decodeString("label");
+        forecast.updatedAt = c.decodeString("updatedAt");
+        if (auto best = c.nestedContainerIfPresent("best"))
+            forecast.best = BestWindow{best->decodeString("startLocal"), best->decodeString("endLocal")};
+        return forecast;
+    });
 }
 
 SpotListResponse decodeSpotList(std::string_view json) {
-    auto document = Foundation::JSONDocument::parse(json);
-    auto spots = document.root().keyedContainer().nestedUnkeyedContainer("spots");
-    SpotListResponse response;
-    response.spots.reserve(spots.count());
-    for (std::size_t i = 0; i < spots.count(); ++i) response.spots.push_back(decodeEntry(spots.at(i).keyedContainer()));
-    return response;
+    return Foundation::decodeWithFastPath(json, [](const auto& c) {
+        auto spots = c.nestedUnkeyedContainer("spots");
+        SpotListResponse response;
+        response.spots.reserve(spots.count());
+        for (std::size_t i = 0; i < spots.count(); ++i)
+            response.spots.push_back(decodeEntry(spots.at(i).keyedContainer()));
+        return response;
+    });
 }
 
 }  // namespace BrookwiseAPI
