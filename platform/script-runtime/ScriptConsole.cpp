@@ -1,0 +1,159 @@
+#include "platform/script-runtime/ScriptConsole.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/foundation/JSON.h"
+#include "platform/script-runtime/Runtime.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace ScriptRuntime {
+
+using Foundation::jsonQuoted;
+using Foundation::JSONSerialization;
+
+struct ScriptConsole::State {
+    Output output;
+    std::weak_ptr<Runtime> runtime;
+    std::shared_ptr<void> hold;
+    // Only the script thread touches these two.
+    int outstanding = 0;
+    bool inputEnded = false;
+
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+
+    void write(const std::string& line) {
+        if (output) output(line);
+    }
+
+    void error(const std::string& message, const std::string& line) {
+        write("{\"error\":" + jsonQuoted(message) + ",\"line\":" + jsonQuoted(line) + "}");
+    }
+
+    void finishIfDone() {
+        if (!inputEnded || outstanding > 0) return;
+        hold.reset();
+        std::lock_guard lock(mutex);
+        finished = true;
+        finishedChanged.notify_all();
+    }
+};
+
+namespace {
+
+void handleCall(const std::shared_ptr<ScriptConsole::State>& state, const Foundation::Dictionary& request,
+                const std::string& line);
+
+void handleLine(const std::shared_ptr<ScriptConsole::State>& state, const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    Foundation::Value request;
+    try {
+        request = JSONSerialization::jsonObject(line);
+    } catch (const Foundation::Error&) {
+        state->error("not JSON", line);
+        return;
+    }
+    auto dictionary = request.asDictionary();
+    if (!dictionary) {
+        state->error("expected a JSON object", line);
+        return;
+    }
+    if (auto name = request.find("constants"); name && name->asString()) {
+        auto runtime = state->runtime.lock();
+        auto constants = runtime ? runtime->constants(*name->asString()) : std::nullopt;
+        state->write("{\"constants\":" + jsonQuoted(*name->asString()) +
+                     (constants ? ",\"value\":" + JSONSerialization::data(*constants)
+                                : ",\"error\":" + jsonQuoted("No native module named " + *name->asString())) +
+                     "}");
+        return;
+    }
+    handleCall(state, *dictionary, line);
+}
+
+void handleCall(const std::shared_ptr<ScriptConsole::State>& state, const Foundation::Dictionary& request,
+                const std::string& line) {
+    auto call = request.find("call");
+    const std::string* name = call == request.end() ? nullptr : call->second.asString();
+    auto dot = name ? name->find('.') : std::string::npos;
+    if (!name || dot == std::string::npos || dot == 0 || dot + 1 == name->size()) {
+        state->error("expected {\"call\":\"Module.function\",\"args\":[...]}", line);
+        return;
+    }
+    Foundation::Array arguments;
+    if (auto args = request.find("args"); args != request.end()) {
+        if (!args->second.asArray()) {
+            state->error("\"args\" must be an array", line);
+            return;
+        }
+        arguments = *args->second.asArray();
+    }
+    std::string head = "{\"call\":" + jsonQuoted(*name);
+    if (auto id = request.find("id"); id != request.end()) head += ",\"id\":" + JSONSerialization::data(id->second);
+
+    auto runtime = state->runtime.lock();
+    if (!runtime) {
+        state->write(head + ",\"reject\":{\"code\":\"E_INVALIDATED\",\"message\":\"The runtime is no longer running\"}}");
+        return;
+    }
+    ++state->outstanding;
+    runtime->callFunction(name->substr(0, dot), name->substr(dot + 1), std::move(arguments),
+                          [state, head](const CallOutcome& outcome) {
+                              switch (outcome.kind) {
+                                  case CallOutcome::Kind::resolved:
+                                      state->write(head + ",\"resolve\":" + JSONSerialization::data(outcome.value) + "}");
+                                      break;
+                                  case CallOutcome::Kind::rejected:
+                                      state->write(head + ",\"reject\":{\"code\":" + jsonQuoted(outcome.code) +
+                                                   ",\"message\":" + jsonQuoted(outcome.message) + "}}");
+                                      break;
+                                  case CallOutcome::Kind::done: state->write(head + ",\"done\":true}"); break;
+                              }
+                              --state->outstanding;
+                              state->finishIfDone();
+                          });
+}
+
+}  // namespace
+
+ScriptConsole::ScriptConsole(std::istream& input, Output output) : input_(input), state_(std::make_shared<State>()) {
+    state_->output = std::move(output);
+    state_->hold = UIKit::UIApplication::sharedApplication().holdOpen();
+}
+
+ScriptConsole::~ScriptConsole() {
+    if (reader_.joinable()) reader_.join();
+}
+
+void ScriptConsole::start(Runtime& runtime, const std::optional<ScriptSource>& source) {
+    auto state = state_;
+    state->runtime = runtime.weak_from_this();
+    events_ = runtime.addEventListener(
+        "", "", [state](const std::string& module, const std::string& event, const Foundation::Value& body) {
+            state->write("{\"event\":" + jsonQuoted(module + "." + event) +
+                         ",\"body\":" + JSONSerialization::data(body) + "}");
+        });
+    if (source && declaresURLListener(source->text)) {
+        links_ = runtime.addURLListener([state](const Foundation::URL& url) {
+            state->write("{\"url\":" + jsonQuoted(url.absoluteString()) + "}");
+        });
+    }
+    reader_ = std::thread([state, &input = input_] {
+        std::string line;
+        while (std::getline(input, line)) {
+            scriptQueue().async([state, line] { handleLine(state, line); });
+        }
+        scriptQueue().async([state] {
+            state->inputEnded = true;
+            state->finishIfDone();
+        });
+    });
+}
+
+void ScriptConsole::waitUntilFinished() {
+    std::unique_lock lock(state_->mutex);
+    state_->finishedChanged.wait(lock, [this] { return state_->finished; });
+}
+
+}  // namespace ScriptRuntime
