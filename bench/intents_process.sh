@@ -30,18 +30,22 @@ case "$answer" in
     *"out of 100."*) ;;
     *) echo "the intent did not get the forecast: $answer" >&2; exit 2 ;;
 esac
+curl -s "$url" >/dev/null  # both programs are now in the page cache
 
-# Median of per-run wall times in microseconds, measured with the shell's own clock (no extra process).
-wall_median() {
-    local times=() start end
-    for _ in $(seq "$runs"); do
-        start=${EPOCHREALTIME/./}
-        "$@" >/dev/null
-        end=${EPOCHREALTIME/./}
-        times+=($((end - start)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
-}
+# Median wall time of each command in microseconds, measured with the shell's own clock (no extra process).
+# The two commands take turns, so that both see the same load on the machine.
+median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+intents_times=()
+curl_times=()
+for _ in $(seq "$runs"); do
+    start=${EPOCHREALTIME/./}
+    "$intents" run >/dev/null
+    middle=${EPOCHREALTIME/./}
+    curl -s "$url" >/dev/null
+    end=${EPOCHREALTIME/./}
+    intents_times+=($((middle - start)))
+    curl_times+=($((end - middle)))
+done
 
 # Largest maximum resident set size over the runs, in KB.
 peak_rss() {
@@ -53,9 +57,8 @@ peak_rss() {
     echo "$peak"
 }
 
-"$intents" run >/dev/null; curl -s "$url" >/dev/null  # warm the page cache
-intents_wall=$(wall_median "$intents" run)
-curl_wall=$(wall_median curl -s "$url")
+intents_wall=$(printf '%s\n' "${intents_times[@]}" | median)
+curl_wall=$(printf '%s\n' "${curl_times[@]}" | median)
 intents_rss=$(peak_rss "$intents" run)
 curl_rss=$(peak_rss curl -s "$url")
 

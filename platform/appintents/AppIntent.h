@@ -19,7 +19,7 @@ private:
 };
 
 // An action the system can run for Siri and Shortcuts. perform() is an asynchronous operation: the host calls
-// it on the task pool, never on the main thread; it may throw a Foundation::Error, which the host reports.
+// it off the main thread; it may throw a Foundation::Error, which the host reports.
 class AppIntent {
 public:
     virtual ~AppIntent() = default;

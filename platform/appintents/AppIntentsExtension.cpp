@@ -1,10 +1,10 @@
 #include "platform/appintents/AppIntentsExtension.h"
 
 #include <exception>
+#include <future>
 #include <iostream>
 #include <sstream>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ProcessInfo.h"
 
 namespace AppIntents {
@@ -25,7 +25,9 @@ std::string IntentsHost::shortcutsDescription() const {
 }
 
 IntentResult IntentsHost::run(const AppShortcut& shortcut) const {
-    return Foundation::runOnTaskPool([&shortcut] { return shortcut.makeIntent()->perform(); }).get();
+    // A thread of its own rather than the task pool: the process runs one intent, and starting the whole pool
+    // would cost more than the intent's request.
+    return std::async(std::launch::async, [&shortcut] { return shortcut.makeIntent()->perform(); }).get();
 }
 
 int IntentsHost::main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const {

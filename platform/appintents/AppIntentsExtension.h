@@ -29,7 +29,7 @@ public:
 
     // Each App Shortcut as Shortcuts offers it: intent title, phrases as spoken, short title, symbol.
     std::string shortcutsDescription() const;
-    // Runs a fresh copy of the shortcut's intent on the task pool, as Siri does, and waits for its result.
+    // Runs a fresh copy of the shortcut's intent off the main thread, as Siri does, and waits for its result.
     // An error thrown by perform() reaches the caller.
     IntentResult run(const AppShortcut& shortcut) const;
 
