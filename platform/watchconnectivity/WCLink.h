@@ -41,7 +41,7 @@ public:
 
     WCLinkConditions conditions() const;
     // Changes the conditions; activated sessions hear of a change of reachability, and the phone's of a change of
-    // the watch's state (paired, app installed).
+    // the watch's state (paired, app installed). `change` runs under the link's lock: it edits the conditions only.
     void update(const std::function<void(WCLinkConditions&)>& change);
 
     // Files in flight while holdingFileTransfers is set.

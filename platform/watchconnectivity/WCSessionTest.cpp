@@ -65,7 +65,6 @@ TEST(WCSession, ActivationCompletesOnTheSessionQueueWithTheLinksOutcome) {
         Pair pair(conditions);
         EXPECT_FALSE(pair.watch->isReachable());  // nothing reads true before activation
         pair.watch->activate();
-        pair.watch->activate();  // a second request while activating does nothing
         pair.wait();
         EXPECT_EQ(pair.watch->activationState(), c.state);
         auto events = pair.watchDelegate->events();
@@ -75,6 +74,11 @@ TEST(WCSession, ActivationCompletesOnTheSessionQueueWithTheLinksOutcome) {
         EXPECT_EQ(events[0].errorCode, c.errorCode);
         EXPECT_TRUE(pair.watchDelegate->onSessionQueueOnly());
         EXPECT_EQ(pair.watch->isPaired(), c.state == State::activated);
+        if (c.state == State::activated) {
+            pair.watch->activate();  // already activated: nothing more happens
+            pair.wait();
+            EXPECT_EQ(pair.watchDelegate->events().size(), 1u);
+        }
     }
 }
 
@@ -110,9 +114,18 @@ TEST(WCSession, FlagsFollowTheLinkAndItsChangesReachTheDelegates) {
 TEST(WCSession, DeactivationPassesThroughInactiveAndAllowsAnotherActivation) {
     Pair pair;
     pair.activateBoth();
+    // Hold the phone's queue so the inactive state can be seen before the deactivation runs.
+    std::promise<void> release;
+    pair.phone->delegateQueue().async([held = release.get_future().share()] { held.wait(); });
     pair.link->deactivate(WCDevice::phone);
     EXPECT_EQ(pair.phone->activationState(), State::inactive);
-    EXPECT_THROW(pair.phone->updateApplicationContext({{"a", 1}}), WCError);
+    try {
+        pair.phone->updateApplicationContext({{"a", 1}});
+        ADD_FAILURE() << "accepted while inactive";
+    } catch (const WCError& error) {
+        EXPECT_EQ(error.code(), WCError::sessionInactive);
+    }
+    release.set_value();
     pair.wait();
     EXPECT_EQ(pair.phone->activationState(), State::notActivated);
     pair.phone->activate();
