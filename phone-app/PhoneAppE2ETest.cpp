@@ -28,8 +28,9 @@ std::string quoted(const std::string& text) {
 class PhoneAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = fs::temp_directory_path() /
-                   ("brookwise-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        scratch_ =
+            fs::temp_directory_path() /
+            ("brookwise-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(scratch_);
         fs::create_directories(scratch_);
     }
@@ -70,19 +71,21 @@ protected:
 };
 
 TEST_F(PhoneAppTest, LaunchesWithTheShippedBundleAndAnswersEachDeliveryInOrder) {
-    auto run = launch({"--open-url", "brookwise://zone/25.0/-80.5", "--continue-activity",
-                          "NSUserActivityTypeBrowsingWeb:https://brookwise.app/spot/us-fl-keys", "--continue-activity",
-                          "com.brookwise.trip", "--open-url", "brookwise://ear-live", "--open-url", ""});
+    auto run =
+        launch({"--open-url", "brookwise://zone/25.0/-80.5", "--continue-activity",
+                "NSUserActivityTypeBrowsingWeb:https://brookwise.app/spot/us-fl-keys", "--continue-activity",
+                "com.brookwise.trip", "--open-url", "brookwise://ear-live", "--open-url", ""});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{
-                             launchLine(shippedBundle()),
-                             "open-url brookwise://zone/25.0/-80.5 -> handled by linking manager",
-                             "continue-activity NSUserActivityTypeBrowsingWeb https://brookwise.app/spot/us-fl-keys "
-                             "-> handled by linking manager",
-                             "continue-activity com.brookwise.trip -> not handled",
-                             "open-url brookwise://ear-live -> handled by linking manager",
-                             "open-url  -> not a URL",
-                         }));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{
+                  launchLine(shippedBundle()),
+                  "open-url brookwise://zone/25.0/-80.5 -> handled by linking manager",
+                  "continue-activity NSUserActivityTypeBrowsingWeb https://brookwise.app/spot/us-fl-keys "
+                  "-> handled by linking manager",
+                  "continue-activity com.brookwise.trip -> not handled",
+                  "open-url brookwise://ear-live -> handled by linking manager",
+                  "open-url  -> not a URL",
+              }));
 }
 
 TEST_F(PhoneAppTest, ABundleFolderWithoutTheBundleGivesNoBundleAndNobodyTakesLinks) {
@@ -94,16 +97,16 @@ TEST_F(PhoneAppTest, ABundleFolderWithoutTheBundleGivesNoBundleAndNobodyTakesLin
 
 TEST_F(PhoneAppTest, ScriptConsoleAnswersEachLineAndEndsWhenInputCloses) {
     auto run = launch({"--script-console", "--open-url", "brookwise://ear-live"},
-                         "{\"call\":\"Nowhere.ping\",\"args\":[1],\"id\":7}\n"
-                         "not json\n"
-                         "\n"
-                         "{\"call\":\"ping\"}\n"
-                         "{\"constants\":\"Nowhere\"}\n");
+                      "{\"call\":\"Nowhere.ping\",\"args\":[1],\"id\":7}\n"
+                      "not json\n"
+                      "\n"
+                      "{\"call\":\"ping\"}\n"
+                      "{\"constants\":\"Nowhere\"}\n");
     EXPECT_EQ(run.status, 0);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.front(), launchLine(shippedBundle()));
-    // The console and the system's deliveries run side by side, and promises settle when they settle: only a link
-    // is sure to reach the script before the system prints its answer.
+    // The console and the system's deliveries run side by side, and promises settle when they settle: only a
+    // link is sure to reach the script before the system prints its answer.
     auto position = [&](const std::string& line) {
         return std::find(run.lines.begin(), run.lines.end(), line) - run.lines.begin();
     };

@@ -5,8 +5,8 @@
 #include "platform/script-runtime/LinkingManager.h"
 #include "platform/uikit/UIScreen.h"
 
-bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIKit::UIApplication& application,
-                                                           const std::optional<Foundation::Dictionary>& launchOptions) {
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(
+    UIKit::UIApplication& application, const std::optional<Foundation::Dictionary>& launchOptions) {
     // Absent options stay absent: the runtime tells "no options" apart from an empty dictionary.
     std::optional<Foundation::Dictionary> options = launchOptions;
 
@@ -31,8 +31,8 @@ bool AppDelegate::applicationOpenURL(UIKit::UIApplication& application, const Fo
 bool AppDelegate::applicationContinueUserActivity(UIKit::UIApplication& application,
                                                   const UIKit::NSUserActivity& userActivity,
                                                   const UIKit::RestorationHandler& restorationHandler) {
-    bool linkingHandled =
-        ScriptRuntime::LinkingManager::applicationContinueUserActivity(application, userActivity, restorationHandler);
+    bool linkingHandled = ScriptRuntime::LinkingManager::applicationContinueUserActivity(
+        application, userActivity, restorationHandler);
     bool subscribersHandled =
         BaseAppDelegate::applicationContinueUserActivity(application, userActivity, restorationHandler);
     return linkingHandled || subscribersHandled;

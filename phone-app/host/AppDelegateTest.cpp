@@ -36,7 +36,8 @@ public:
     bool applicationDidFinishLaunchingWithOptions(UIKit::UIApplication&,
                                                   const std::optional<Dictionary>& options) override {
         auto runtime = launching->scriptRuntimeFactory ? launching->scriptRuntimeFactory->runtime() : nullptr;
-        observed.steps.push_back(std::string("subscriber launch, runtime running: ") + (runtime ? "yes" : "no") +
+        observed.steps.push_back(std::string("subscriber launch, runtime running: ") +
+                                 (runtime ? "yes" : "no") +
                                  ", options: " + (options ? Value(*options).debugDescription() : "absent"));
         return false;
     }
@@ -52,20 +53,22 @@ public:
     }
 };
 
-// Plays the script: looks at what launch has set up by the time the runtime runs, and listens for links on request.
+// Plays the script: looks at what launch has set up by the time the runtime runs, and listens for links on
+// request.
 class ScriptStandIn : public ScriptRuntime::ScriptEngine {
 public:
-    void start(ScriptRuntime::Runtime& runtime, const std::optional<ScriptRuntime::ScriptSource>& source) override {
+    void start(ScriptRuntime::Runtime& runtime,
+               const std::optional<ScriptRuntime::ScriptSource>& source) override {
         auto& d = *launching;
         bool fieldsSet = d.scriptRuntimeDelegate && d.scriptRuntimeFactory &&
                          d.scriptRuntimeFactory->delegate() == d.scriptRuntimeDelegate;
         bool provided = std::dynamic_pointer_cast<ScriptRuntime::GeneratedDependencyProvider>(
                             runtime.dependencyProvider()) &&
                         runtime.dependencyProvider() == d.scriptRuntimeDelegate->dependencyProvider();
-        observed.steps.push_back(std::string("script runs, fields set: ") + (fieldsSet ? "yes" : "no") +
-                                 ", dependency provider: " + (provided ? "yes" : "no") +
-                                 ", in the delegate's window: " + (runtime.window() == d.window ? "yes" : "no") +
-                                 ", bundle: " + (source ? source->text : "none"));
+        observed.steps.push_back(
+            std::string("script runs, fields set: ") + (fieldsSet ? "yes" : "no") +
+            ", dependency provider: " + (provided ? "yes" : "no") + ", in the delegate's window: " +
+            (runtime.window() == d.window ? "yes" : "no") + ", bundle: " + (source ? source->text : "none"));
         if (observed.scriptListens) {
             links_ = runtime.addURLListener(
                 [](const URL& url) { observed.linksToScript.push_back(url.absoluteString()); });
@@ -88,7 +91,8 @@ protected:
         previousBounds_ = UIKit::UIScreen::mainScreen().bounds();
         UIKit::UIScreen::mainScreen().setBounds(UIKit::CGRectMake(0, 0, 320, 568));
         previousConsole_ = UIKit::DeviceConsole::setSink([](const std::string&) {});
-        previousEngines_ = ScriptRuntime::setScriptEngineFactory([] { return std::make_unique<ScriptStandIn>(); });
+        previousEngines_ =
+            ScriptRuntime::setScriptEngineFactory([] { return std::make_unique<ScriptStandIn>(); });
         subscriber_ = Modules::registerAppDelegateSubscriber(Modules::SubscriberClass::of<TestSubscriber>());
         fresh();
     }
@@ -133,15 +137,17 @@ TEST_F(AppDelegateTest, LaunchStartsTheRuntimeInAScreenSizedWindowBeforeTheSubsc
               "{\"UIApplicationLaunchOptionsURLKey\":\"brookwise://ear-live\"}"},
          }) {
         fresh();
-        EXPECT_FALSE(appDelegate_->window || appDelegate_->scriptRuntimeDelegate || appDelegate_->scriptRuntimeFactory);
+        EXPECT_FALSE(appDelegate_->window || appDelegate_->scriptRuntimeDelegate ||
+                     appDelegate_->scriptRuntimeFactory);
 
         EXPECT_TRUE(appDelegate_->applicationDidFinishLaunchingWithOptions(app_, c.options));
 
-        EXPECT_EQ(observed.steps, (std::vector<std::string>{
-                                      "script runs, fields set: yes, dependency provider: yes, in the delegate's "
-                                      "window: yes, bundle: bundle text",
-                                      "subscriber launch, runtime running: yes, options: " + c.shown,
-                                  }));
+        EXPECT_EQ(observed.steps,
+                  (std::vector<std::string>{
+                      "script runs, fields set: yes, dependency provider: yes, in the delegate's "
+                      "window: yes, bundle: bundle text",
+                      "subscriber launch, runtime running: yes, options: " + c.shown,
+                  }));
         auto runtime = appDelegate_->scriptRuntimeFactory->runtime();
         EXPECT_EQ(runtime->moduleName(), "main");
         EXPECT_EQ(runtime->launchOptions(), c.options);  // absent stays absent, never an empty dictionary
@@ -198,8 +204,8 @@ TEST_F(AppDelegateTest, AnOpenedURLGoesToTheLinkingManagerOnlyWhenNoSubscriberHa
             auto url = *URL::parse(text);
             EXPECT_EQ(appDelegate_->applicationOpenURL(app_, url, {}), c.handled) << text;
             EXPECT_EQ(observed.subscriberCalls, std::vector<std::string>{"open " + url.absoluteString()});
-            EXPECT_EQ(observed.linksToScript,
-                      c.reachesScript ? std::vector<std::string>{url.absoluteString()} : std::vector<std::string>{});
+            EXPECT_EQ(observed.linksToScript, c.reachesScript ? std::vector<std::string>{url.absoluteString()}
+                                                              : std::vector<std::string>{});
         }
     }
 }
@@ -228,7 +234,8 @@ TEST_F(AppDelegateTest, AContinuedActivityGoesToTheLinkingManagerAndAlwaysToTheS
         };
 
         EXPECT_EQ(appDelegate_->applicationContinueUserActivity(app_, activity, handler), c.handled);
-        EXPECT_EQ(observed.subscriberCalls, std::vector<std::string>{"continue NSUserActivityTypeBrowsingWeb"});
+        EXPECT_EQ(observed.subscriberCalls,
+                  std::vector<std::string>{"continue NSUserActivityTypeBrowsingWeb"});
         EXPECT_EQ(observed.linksToScript.size(), c.scriptListens && c.withURL ? 1u : 0u);
         ASSERT_TRUE(restored);  // the subscriber's objects reached the system's handler as given
         EXPECT_EQ(restored->size(), 2u);

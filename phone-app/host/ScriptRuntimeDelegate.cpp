@@ -2,7 +2,8 @@
 
 #include "platform/foundation/Bundle.h"
 
-std::optional<Foundation::URL> ScriptRuntimeDelegate::sourceURLForBridge(const ScriptRuntime::Bridge& bridge) {
+std::optional<Foundation::URL> ScriptRuntimeDelegate::sourceURLForBridge(
+    const ScriptRuntime::Bridge& bridge) {
     if (auto url = bridge.bundleURL()) return url;
     return bundleURL();
 }

@@ -12,8 +12,8 @@
 
 namespace Modules {
 
-// A library's share of the application delegate's calls. A subscriber overrides the calls it implements; the ones
-// it leaves alone answer false, which counts as not handled.
+// A library's share of the application delegate's calls. A subscriber overrides the calls it implements; the
+// ones it leaves alone answer false, which counts as not handled.
 class AppDelegateSubscriber {
 public:
     virtual ~AppDelegateSubscriber() = default;
@@ -22,7 +22,8 @@ public:
                                                           const std::optional<Foundation::Dictionary>&) {
         return false;
     }
-    virtual bool applicationOpenURL(UIKit::UIApplication&, const Foundation::URL&, const Foundation::Dictionary&) {
+    virtual bool applicationOpenURL(UIKit::UIApplication&, const Foundation::URL&,
+                                    const Foundation::Dictionary&) {
         return false;
     }
     virtual bool applicationContinueUserActivity(UIKit::UIApplication&, const UIKit::NSUserActivity&,

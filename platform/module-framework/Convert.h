@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <utility>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Date.h"
@@ -29,7 +29,8 @@ public:
 //         std::string uri;
 //         double process = 0;
 //         static constexpr auto recordFields() {
-//             return std::make_tuple(Modules::field("uri", &Transfer::uri), Modules::field("process", &Transfer::process));
+//             return std::make_tuple(Modules::field("uri", &Transfer::uri), Modules::field("process",
+//             &Transfer::process));
 //         }
 //     };
 // From the script, a missing key keeps the field's default; a value of another type is an ArgumentError.
@@ -45,7 +46,9 @@ constexpr RecordField<T, M> field(const char* key, M T::*member) {
 }
 
 template <typename T>
-concept Record = requires { T::recordFields(); };
+concept Record = requires {
+    T::recordFields();
+};
 
 namespace detail {
 template <typename T>
@@ -91,16 +94,17 @@ Foundation::Value toValue(const T& value) {
         return Value(std::move(array));
     } else if constexpr (Record<T>) {
         Foundation::Dictionary dictionary;
-        std::apply([&](const auto&... f) { (dictionary.insert_or_assign(f.key, toValue(value.*(f.member))), ...); },
-                   T::recordFields());
+        std::apply(
+            [&](const auto&... f) { (dictionary.insert_or_assign(f.key, toValue(value.*(f.member))), ...); },
+            T::recordFields());
         return Value(std::move(dictionary));
     } else {
         static_assert(detail::alwaysFalse<T>, "no script value for this type");
     }
 }
 
-// Script value -> native value; throws ArgumentError when the value does not fit. A whole real fits an integer;
-// an integer fits a real; null fits only an optional (as nullopt) or a Value.
+// Script value -> native value; throws ArgumentError when the value does not fit. A whole real fits an
+// integer; an integer fits a real; null fits only an optional (as nullopt) or a Value.
 template <typename T>
 T fromValue(const Foundation::Value& value) {
     using Foundation::Value;

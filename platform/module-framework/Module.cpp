@@ -64,7 +64,8 @@ public:
             if (f.name == function) found = &f;
         }
         if (!found) {
-            done(ScriptRuntime::CallOutcome::reject("E_NO_FUNCTION", name() + " has no function named " + function));
+            done(ScriptRuntime::CallOutcome::reject("E_NO_FUNCTION",
+                                                    name() + " has no function named " + function));
             return;
         }
         std::shared_ptr<Module> module;

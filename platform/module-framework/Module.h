@@ -13,8 +13,8 @@
 
 namespace Modules {
 
-// The base of the framework's modules. The framework makes one instance per script runtime, reads its definition
-// once, runs the create hook, and runs the destroy hook when the runtime goes away.
+// The base of the framework's modules. The framework makes one instance per script runtime, reads its
+// definition once, runs the create hook, and runs the destroy hook when the runtime goes away.
 class Module : public std::enable_shared_from_this<Module> {
 public:
     virtual ~Module() = default;
@@ -48,8 +48,8 @@ struct ModuleClass {
 // The queue that asynchronous functions run on.
 Foundation::DispatchQueue& asyncFunctionQueue();
 
-// Creates a module of `moduleClass` (definition read, create hook run) and gives the runtime's view of it; its events
-// go to `events`. The runtime calls invalidate() when it goes away, which runs the destroy hook.
+// Creates a module of `moduleClass` (definition read, create hook run) and gives the runtime's view of it;
+// its events go to `events`. The runtime calls invalidate() when it goes away, which runs the destroy hook.
 std::shared_ptr<ScriptRuntime::NativeModule> makeNativeModule(const ModuleClass& moduleClass,
                                                               const ScriptRuntime::EventSink& events);
 

@@ -54,7 +54,8 @@ struct Invoker {
     static constexpr std::size_t scriptArguments = takesPromise ? count - 1 : count;
 
     template <typename F, std::size_t... I>
-    static void call(F& body, const Foundation::Array& arguments, const Promise& promise, std::index_sequence<I...>) {
+    static void call(F& body, const Foundation::Array& arguments, const Promise& promise,
+                     std::index_sequence<I...>) {
         using Parameters = std::tuple<std::decay_t<A>...>;
         std::tuple<std::tuple_element_t<I, Parameters>...> values{
             argument<std::tuple_element_t<I, Parameters>>(arguments, I)...};
@@ -70,7 +71,8 @@ struct Invoker {
 };
 
 template <typename R, typename F, typename... A>
-std::function<void(const Foundation::Array&, Promise)> makeInvoker(F body, std::type_identity<std::tuple<A...>>) {
+std::function<void(const Foundation::Array&, Promise)> makeInvoker(F body,
+                                                                   std::type_identity<std::tuple<A...>>) {
     using Call = Invoker<R, A...>;
     return [body = std::move(body)](const Foundation::Array& arguments, Promise promise) mutable {
         if (arguments.size() > Call::scriptArguments) {
@@ -82,14 +84,15 @@ std::function<void(const Foundation::Array&, Promise)> makeInvoker(F body, std::
 }
 }  // namespace detail
 
-// What a module is to the script: its name, constants (read each time the script reads them), the events it may
-// send, its asynchronous functions, and hooks that run when the framework creates and destroys the module.
+// What a module is to the script: its name, constants (read each time the script reads them), the events it
+// may send, its asynchronous functions, and hooks that run when the framework creates and destroys the
+// module.
 //
-// An asynchronous function's body takes native parameters, converted from the script's arguments (fromValue; a
-// missing argument is null, which only an optional takes). Either it returns a value, which resolves the promise
-// (nothing resolves with null), or its last parameter is a Promise that it settles itself, now or later, on any
-// thread. A throw rejects the promise: an argument that does not fit with code "E_ARGUMENTS", a Foundation::Error
-// with its code and description, anything else with "E_EXCEPTION".
+// An asynchronous function's body takes native parameters, converted from the script's arguments (fromValue;
+// a missing argument is null, which only an optional takes). Either it returns a value, which resolves the
+// promise (nothing resolves with null), or its last parameter is a Promise that it settles itself, now or
+// later, on any thread. A throw rejects the promise: an argument that does not fit with code "E_ARGUMENTS", a
+// Foundation::Error with its code and description, anything else with "E_EXCEPTION".
 class ModuleDefinition {
 public:
     using Invoke = std::function<void(const Foundation::Array& arguments, Promise promise)>;
@@ -126,7 +129,9 @@ public:
     }
 
     const std::string& moduleName() const { return name_; }
-    Foundation::Dictionary readConstants() const { return constants_ ? constants_() : Foundation::Dictionary{}; }
+    Foundation::Dictionary readConstants() const {
+        return constants_ ? constants_() : Foundation::Dictionary{};
+    }
     const std::vector<std::string>& eventNames() const { return events_; }
     const std::vector<Function>& functions() const { return functions_; }
     const std::function<void()>& createHook() const { return onCreate_; }

@@ -26,8 +26,9 @@ struct Transfer {
     bool paused = false;
     std::optional<std::int64_t> size;
     static constexpr auto recordFields() {
-        return std::make_tuple(Modules::field("uri", &Transfer::uri), Modules::field("process", &Transfer::process),
-                               Modules::field("paused", &Transfer::paused), Modules::field("size", &Transfer::size));
+        return std::make_tuple(
+            Modules::field("uri", &Transfer::uri), Modules::field("process", &Transfer::process),
+            Modules::field("paused", &Transfer::paused), Modules::field("size", &Transfer::size));
     }
 };
 
@@ -38,22 +39,28 @@ class CompassModule : public Modules::Module {
 public:
     Modules::ModuleDefinition definition() override {
         return Modules::ModuleDefinition("Compass")
-            .constants([] { return Dictionary{{"reads", Value(++constantReads)}}; })
+            .constants([] {
+                return Dictionary{{"reads", Value(++constantReads)}};
+            })
             .events({"heading"})
             .asyncFunction("onQueue", [] { return Modules::asyncFunctionQueue().isCurrent(); })
             .asyncFunction("transfers",
                            [](std::string uri, std::optional<Dictionary> metadata) {
                                return std::vector<Transfer>{{uri, 0.5, metadata.has_value(), std::nullopt}};
                            })
-            .asyncFunction("count", [](std::vector<Transfer> transfers, std::int32_t extra) {
-                return static_cast<std::int64_t>(transfers.size()) + extra;
-            })
-            .asyncFunction("refuse", [](Modules::Promise promise) { promise.reject("111", "Init File Transfer failed"); })
+            .asyncFunction("count",
+                           [](std::vector<Transfer> transfers, std::int32_t extra) {
+                               return static_cast<std::int64_t>(transfers.size()) + extra;
+                           })
+            .asyncFunction(
+                "refuse",
+                [](Modules::Promise promise) { promise.reject("111", "Init File Transfer failed"); })
             .asyncFunction("later",
                            [](Modules::Promise promise) {
                                std::thread([promise] { promise.resolve(std::string("late")); }).detach();
                            })
-            .asyncFunction("fail", []() -> bool { throw Foundation::makeError("WCErrorDomain", 7004, "Not paired"); })
+            .asyncFunction("fail",
+                           []() -> bool { throw Foundation::makeError("WCErrorDomain", 7004, "Not paired"); })
             .asyncFunction("emit",
                            [this] {
                                sendEvent("heading", {{"degrees", Value(90)}});
@@ -93,7 +100,8 @@ protected:
 
     CallOutcome call(const std::string& function, Array arguments = {}) {
         auto promise = std::make_shared<std::promise<CallOutcome>>();
-        module_->call(function, std::move(arguments), [promise](CallOutcome o) { promise->set_value(std::move(o)); });
+        module_->call(function, std::move(arguments),
+                      [promise](CallOutcome o) { promise->set_value(std::move(o)); });
         return await(promise->get_future());
     }
 
@@ -132,21 +140,30 @@ TEST_F(ModuleTest, ArgumentsThatDoNotFitRejectTheCall) {
     std::vector<Case> cases{
         {"transfers", {Value(1)}, "Compass.transfers: argument 1: expected a string, got integer"},
         {"transfers", {}, "Compass.transfers: argument 1: expected a string, got null"},
-        {"transfers", {Value("a"), Value(Array{})}, "Compass.transfers: argument 2: expected a dictionary, got array"},
+        {"transfers",
+         {Value("a"), Value(Array{})},
+         "Compass.transfers: argument 2: expected a dictionary, got array"},
         {"transfers", {Value("a"), Value(), Value()}, "Compass.transfers: takes 2 argument(s), got 3"},
-        {"count", {Value(Array{Value(Dictionary{{"process", Value("half")}})}), Value(1)},
+        {"count",
+         {Value(Array{Value(Dictionary{{"process", Value("half")}})}), Value(1)},
          "Compass.count: argument 1: [0]: process: expected a number, got string"},
-        {"count", {Value(Array{}), Value(1.5)}, "Compass.count: argument 2: expected a whole number, got 1.500000"},
-        {"count", {Value(Array{}), Value(std::int64_t{1} << 40)},
+        {"count",
+         {Value(Array{}), Value(1.5)},
+         "Compass.count: argument 2: expected a whole number, got 1.500000"},
+        {"count",
+         {Value(Array{}), Value(std::int64_t{1} << 40)},
          "Compass.count: argument 2: the number 1099511627776 is out of range"},
-        {"count", {Value(Array{}), Value(true)}, "Compass.count: argument 2: expected a whole number, got boolean"},
+        {"count",
+         {Value(Array{}), Value(true)},
+         "Compass.count: argument 2: expected a whole number, got boolean"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(call(c.function, c.arguments), CallOutcome::reject("E_ARGUMENTS", c.message)) << c.message;
     }
     // What does fit: a whole real for an integer, a record with keys missing (their defaults stay).
-    EXPECT_EQ(call("count", {Value(Array{Value(Dictionary{}), Value(Dictionary{{"size", Value(3)}})}), Value(2.0)}),
-              CallOutcome::resolve(Value(4)));
+    EXPECT_EQ(
+        call("count", {Value(Array{Value(Dictionary{}), Value(Dictionary{{"size", Value(3)}})}), Value(2.0)}),
+        CallOutcome::resolve(Value(4)));
 }
 
 TEST_F(ModuleTest, EventsPassOnlyWhenDeclaredAndUntilTheModuleIsDestroyed) {
@@ -191,13 +208,17 @@ class Bystander : public Modules::AppDelegateSubscriber {};
 
 TEST(BaseAppDelegateTest, HandsEveryCallToEverySubscriberAndAnswersByTheRules) {
     auto bystander = Modules::registerAppDelegateSubscriber(Modules::SubscriberClass::of<Bystander>());
-    auto declining = Modules::registerAppDelegateSubscriber(Modules::SubscriberClass::of<Subscriber<false>>("No"));
-    auto handling = Modules::registerAppDelegateSubscriber(Modules::SubscriberClass::of<Subscriber<true>>("Yes"));
+    auto declining =
+        Modules::registerAppDelegateSubscriber(Modules::SubscriberClass::of<Subscriber<false>>("No"));
+    auto handling =
+        Modules::registerAppDelegateSubscriber(Modules::SubscriberClass::of<Subscriber<true>>("Yes"));
     UIKit::UIApplication app;
     auto url = *Foundation::URL::parse("brookwise://ear-live");
     UIKit::NSUserActivity activity("com.brookwise.trip");
     std::optional<UIKit::RestorableObjects> restored;
-    UIKit::RestorationHandler handler = [&](std::optional<UIKit::RestorableObjects> objects) { restored = objects; };
+    UIKit::RestorationHandler handler = [&](std::optional<UIKit::RestorableObjects> objects) {
+        restored = objects;
+    };
     subscriberLog = {};
     subscriberLog.restorables = {nullptr};
 
@@ -206,11 +227,12 @@ TEST(BaseAppDelegateTest, HandsEveryCallToEverySubscriberAndAnswersByTheRules) {
     EXPECT_TRUE(both.applicationDidFinishLaunchingWithOptions(app, std::nullopt));
     EXPECT_TRUE(both.applicationOpenURL(app, url, {}));
     EXPECT_TRUE(both.applicationContinueUserActivity(app, activity, handler));
-    EXPECT_EQ(UIKit::HandlingReport::finish(), (std::vector<std::string>{"subscriber Yes", "subscriber Yes"}));
-    EXPECT_EQ(subscriberLog.calls, (std::vector<std::string>{"launch none", "launch none", "open brookwise://ear-live",
-                                                             "open brookwise://ear-live",
-                                                             "continue com.brookwise.trip",
-                                                             "continue com.brookwise.trip"}));
+    EXPECT_EQ(UIKit::HandlingReport::finish(),
+              (std::vector<std::string>{"subscriber Yes", "subscriber Yes"}));
+    EXPECT_EQ(subscriberLog.calls,
+              (std::vector<std::string>{"launch none", "launch none", "open brookwise://ear-live",
+                                        "open brookwise://ear-live", "continue com.brookwise.trip",
+                                        "continue com.brookwise.trip"}));
     ASSERT_TRUE(restored);
     EXPECT_EQ(*restored, subscriberLog.restorables);
 
@@ -231,10 +253,12 @@ TEST(ModuleProviderTest, RegisteredModulesReachRuntimesMadeWithTheGeneratedDepen
 
         Modules::BaseAppDelegate appDelegate;  // puts the framework's modules into the runtime
         hooks.clear();
-        auto runtime = ScriptRuntime::Runtime::make(
-            {"main", nullptr, std::nullopt, nullptr, std::make_shared<ScriptRuntime::GeneratedDependencyProvider>()});
+        auto runtime =
+            ScriptRuntime::Runtime::make({"main", nullptr, std::nullopt, nullptr,
+                                          std::make_shared<ScriptRuntime::GeneratedDependencyProvider>()});
         EXPECT_EQ(await(runtime->callFunction("Compass", "onQueue")), CallOutcome::resolve(Value(true)));
-        auto withoutProvider = ScriptRuntime::Runtime::make({"main", nullptr, std::nullopt, nullptr, nullptr});
+        auto withoutProvider =
+            ScriptRuntime::Runtime::make({"main", nullptr, std::nullopt, nullptr, nullptr});
         EXPECT_EQ(await(withoutProvider->callFunction("Compass", "onQueue")).code, "E_NO_MODULE");
         runtime.reset();
         EXPECT_EQ(hooks, (std::vector<std::string>{"create", "destroy"}));

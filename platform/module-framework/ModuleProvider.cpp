@@ -63,9 +63,13 @@ public:
 
 }  // namespace
 
-std::vector<ModuleClass> ModuleProvider::getModuleClasses() { return modules().list(); }
+std::vector<ModuleClass> ModuleProvider::getModuleClasses() {
+    return modules().list();
+}
 
-std::vector<SubscriberClass> ModuleProvider::getAppDelegateSubscribers() { return subscribers().list(); }
+std::vector<SubscriberClass> ModuleProvider::getAppDelegateSubscribers() {
+    return subscribers().list();
+}
 
 ScriptRuntime::Subscription registerModuleClass(ModuleClass moduleClass) {
     return modules().add(std::move(moduleClass));

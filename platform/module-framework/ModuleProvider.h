@@ -9,8 +9,8 @@
 
 namespace Modules {
 
-// The app's generated module provider: the module classes and app-delegate subscriber classes of the libraries the
-// app links, in the order they registered.
+// The app's generated module provider: the module classes and app-delegate subscriber classes of the
+// libraries the app links, in the order they registered.
 class ModuleProvider {
 public:
     static std::vector<ModuleClass> getModuleClasses();
@@ -23,8 +23,8 @@ ScriptRuntime::Subscription registerAppDelegateSubscriber(SubscriberClass subscr
 
 // How a library lists its module (or subscriber) with the provider, once, when its class loads:
 //     static const Modules::RegisterModule<CompassModule> registration;
-// An empty class name gives the C++ class name. An executable must link such a library whole, or the linker leaves
-// the registration out.
+// An empty class name gives the C++ class name. An executable must link such a library whole, or the linker
+// leaves the registration out.
 template <typename T>
 class RegisterModule {
 public:
@@ -45,8 +45,8 @@ private:
     ScriptRuntime::Subscription subscription_;
 };
 
-// Makes the framework's modules part of every script runtime whose dependency provider is made afterwards: the
-// provider's module classes, created anew for each runtime. Idempotent.
+// Makes the framework's modules part of every script runtime whose dependency provider is made afterwards:
+// the provider's module classes, created anew for each runtime. Idempotent.
 void installModulePackage();
 
 }  // namespace Modules

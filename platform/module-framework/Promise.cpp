@@ -2,7 +2,9 @@
 
 namespace Modules {
 
-Promise::Promise(Settle settle) : state_(std::make_shared<State>()) { state_->settle = std::move(settle); }
+Promise::Promise(Settle settle) : state_(std::make_shared<State>()) {
+    state_->settle = std::move(settle);
+}
 
 void Promise::reject(std::string code, std::string message) const {
     settle(ScriptRuntime::CallOutcome::reject(std::move(code), std::move(message)));

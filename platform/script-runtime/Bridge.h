@@ -7,8 +7,8 @@
 
 namespace ScriptRuntime {
 
-// The runtime's bridge to the native side. It holds the bundle URL it runs; a bridge that already has one (a reload
-// of a bundle that was handed to it) keeps it.
+// The runtime's bridge to the native side. It holds the bundle URL it runs; a bridge that already has one (a
+// reload of a bundle that was handed to it) keeps it.
 class Bridge {
 public:
     Bridge() = default;

@@ -130,7 +130,8 @@ std::vector<BridgeModuleClass> registeredBridgeModules() {
     return out;
 }
 
-std::shared_ptr<NativeModule> makeBridgeNativeModule(const BridgeModuleClass& moduleClass, const EventSink& events) {
+std::shared_ptr<NativeModule> makeBridgeNativeModule(const BridgeModuleClass& moduleClass,
+                                                     const EventSink& events) {
     auto module = moduleClass.make ? moduleClass.make() : nullptr;
     if (!module) return nullptr;
     return std::make_shared<BridgeNativeModule>(moduleClass.name, std::move(module), events);

@@ -13,9 +13,9 @@
 
 namespace ScriptRuntime {
 
-// A bridge module: a native object whose exported methods the script calls with its arguments. The methods return
-// nothing to the script; they run one at a time on the bridge modules' method queue. The runtime makes one instance
-// per runtime and releases it when the runtime goes away.
+// A bridge module: a native object whose exported methods the script calls with its arguments. The methods
+// return nothing to the script; they run one at a time on the bridge modules' method queue. The runtime makes
+// one instance per runtime and releases it when the runtime goes away.
 class BridgeModule {
 public:
     using Method = std::function<void(const Foundation::Array& arguments)>;
@@ -38,8 +38,8 @@ class EventEmitter : public BridgeModule {
 public:
     virtual std::vector<std::string> supportedEvents() const = 0;
 
-    // Hands an event to the script; any thread. Dropped when the name is not a supported event, when the module
-    // belongs to no runtime (yet) or its runtime is gone.
+    // Hands an event to the script; any thread. Dropped when the name is not a supported event, when the
+    // module belongs to no runtime (yet) or its runtime is gone.
     void sendEventWithName(const std::string& name, Foundation::Value body);
 
     void setEventChannel(std::shared_ptr<EventChannel> channel);
@@ -68,15 +68,16 @@ template <typename T>
 class RegisterBridgeModule {
 public:
     explicit RegisterBridgeModule(std::string name = {})
-        : subscription_(registerBridgeModule(
-              {name.empty() ? UIKit::unqualifiedClassName(typeid(T)) : std::move(name),
-               [] { return std::shared_ptr<BridgeModule>(std::make_shared<T>()); }})) {}
+        : subscription_(
+              registerBridgeModule({name.empty() ? UIKit::unqualifiedClassName(typeid(T)) : std::move(name),
+                                    [] { return std::shared_ptr<BridgeModule>(std::make_shared<T>()); }})) {}
 
 private:
     Subscription subscription_;
 };
 
 // The runtime's view of a bridge module.
-std::shared_ptr<NativeModule> makeBridgeNativeModule(const BridgeModuleClass& moduleClass, const EventSink& events);
+std::shared_ptr<NativeModule> makeBridgeNativeModule(const BridgeModuleClass& moduleClass,
+                                                     const EventSink& events);
 
 }  // namespace ScriptRuntime

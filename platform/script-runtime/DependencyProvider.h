@@ -15,7 +15,8 @@ public:
     virtual std::vector<std::shared_ptr<NativeModule>> makeModules(const EventSink& events) = 0;
 };
 
-// Libraries that bring modules register their package (once; registering the same package again does nothing).
+// Libraries that bring modules register their package (once; registering the same package again does
+// nothing).
 void registerModulePackage(std::shared_ptr<ModulePackage> package);
 std::vector<std::shared_ptr<ModulePackage>> registeredModulePackages();
 

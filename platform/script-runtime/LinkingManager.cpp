@@ -19,7 +19,8 @@ bool LinkingManager::applicationOpenURL(UIKit::UIApplication&, const Foundation:
     return deliver(url);
 }
 
-bool LinkingManager::applicationContinueUserActivity(UIKit::UIApplication&, const UIKit::NSUserActivity& userActivity,
+bool LinkingManager::applicationContinueUserActivity(UIKit::UIApplication&,
+                                                     const UIKit::NSUserActivity& userActivity,
                                                      const UIKit::RestorationHandler&) {
     if (!userActivity.webpageURL()) return false;
     return deliver(*userActivity.webpageURL());

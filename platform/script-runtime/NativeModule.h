@@ -36,10 +36,12 @@ struct CallOutcome {
 };
 
 // Where native modules' events go: the runtime hands them to the script's listeners on the script thread.
-using EventSink = std::function<void(const std::string& module, const std::string& event, Foundation::Value body)>;
+using EventSink =
+    std::function<void(const std::string& module, const std::string& event, Foundation::Value body)>;
 
-// The road of one module's events to the script. Only the declared event names pass. Once closed (the module's
-// runtime is gone) events are dropped; close() returns only when no event is passing any more. Any thread.
+// The road of one module's events to the script. Only the declared event names pass. Once closed (the
+// module's runtime is gone) events are dropped; close() returns only when no event is passing any more. Any
+// thread.
 class EventChannel {
 public:
     EventChannel(std::string moduleName, std::vector<std::string> events, EventSink sink);

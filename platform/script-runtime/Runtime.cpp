@@ -80,7 +80,9 @@ std::shared_ptr<Runtime> Runtime::make(Configuration configuration) {
     return runtime;
 }
 
-Runtime::~Runtime() { invalidate(); }
+Runtime::~Runtime() {
+    invalidate();
+}
 
 void Runtime::run(std::unique_ptr<ScriptEngine> engine) {
     if (!engine || !isValid()) return;
@@ -125,8 +127,8 @@ std::optional<Foundation::Dictionary> Runtime::constants(const std::string& modu
     }
 }
 
-void Runtime::callFunction(const std::string& moduleName, const std::string& function, Foundation::Array arguments,
-                           std::function<void(CallOutcome)> done) {
+void Runtime::callFunction(const std::string& moduleName, const std::string& function,
+                           Foundation::Array arguments, std::function<void(CallOutcome)> done) {
     auto toScript = [done = std::move(done)](CallOutcome outcome) {
         scriptQueue().async([done, outcome = std::move(outcome)] {
             if (done) done(outcome);
@@ -158,7 +160,8 @@ Subscription Runtime::addEventListener(std::string moduleName, std::string event
     {
         std::lock_guard lock(mutex_);
         id = nextListenerId_++;
-        eventListeners_.emplace(id, EventListenerEntry{std::move(moduleName), std::move(event), std::move(listener)});
+        eventListeners_.emplace(
+            id, EventListenerEntry{std::move(moduleName), std::move(event), std::move(listener)});
     }
     std::weak_ptr<Runtime> weak = weak_from_this();
     return Subscription([weak, id] {
@@ -190,12 +193,14 @@ bool Runtime::hasURLListeners() const {
     return isValid() && !urlListeners_.empty();
 }
 
-void Runtime::dispatchEvent(const std::string& moduleName, const std::string& event, const Foundation::Value& body) {
+void Runtime::dispatchEvent(const std::string& moduleName, const std::string& event,
+                            const Foundation::Value& body) {
     std::vector<EventListener> listeners;
     {
         std::lock_guard lock(mutex_);
         for (auto& [id, entry] : eventListeners_) {
-            if ((entry.module.empty() || entry.module == moduleName) && (entry.event.empty() || entry.event == event)) {
+            if ((entry.module.empty() || entry.module == moduleName) &&
+                (entry.event.empty() || entry.event == event)) {
                 listeners.push_back(entry.listener);
             }
         }
@@ -207,7 +212,8 @@ std::vector<std::shared_ptr<Runtime>> Runtime::runtimesListeningForURLs() {
     std::vector<std::shared_ptr<Runtime>> out;
     std::lock_guard lock(runtimesMutex);
     for (auto& weak : allRuntimes()) {
-        if (auto runtime = weak.lock(); runtime && runtime->hasURLListeners()) out.push_back(std::move(runtime));
+        if (auto runtime = weak.lock(); runtime && runtime->hasURLListeners())
+            out.push_back(std::move(runtime));
     }
     return out;
 }

@@ -53,12 +53,17 @@ public:
 
     const std::string& moduleName() const { return configuration_.moduleName; }
     const std::shared_ptr<UIKit::UIWindow>& window() const { return configuration_.window; }
-    const std::optional<Foundation::Dictionary>& launchOptions() const { return configuration_.launchOptions; }
+    const std::optional<Foundation::Dictionary>& launchOptions() const {
+        return configuration_.launchOptions;
+    }
     Bridge& bridge() const { return *configuration_.bridge; }
-    const std::shared_ptr<DependencyProvider>& dependencyProvider() const { return configuration_.dependencyProvider; }
+    const std::shared_ptr<DependencyProvider>& dependencyProvider() const {
+        return configuration_.dependencyProvider;
+    }
 
-    // Reads the bundle the bridge names and starts the engine with it on the script thread; returns once the engine
-    // has started. Without a readable bundle the engine starts without one and the runtime logs why (error level).
+    // Reads the bundle the bridge names and starts the engine with it on the script thread; returns once the
+    // engine has started. Without a readable bundle the engine starts without one and the runtime logs why
+    // (error level).
     void run(std::unique_ptr<ScriptEngine> engine);
 
     // The script's side. Callable on any thread; every callback runs on the script thread.
@@ -70,8 +75,8 @@ public:
     std::future<CallOutcome> callFunction(const std::string& module, const std::string& function,
                                           Foundation::Array arguments = {});
 
-    using EventListener =
-        std::function<void(const std::string& module, const std::string& event, const Foundation::Value& body)>;
+    using EventListener = std::function<void(const std::string& module, const std::string& event,
+                                             const Foundation::Value& body)>;
     // An empty module or event name listens to every module or event.
     Subscription addEventListener(std::string module, std::string event, EventListener listener);
     using URLListener = std::function<void(const Foundation::URL& url)>;
@@ -79,12 +84,13 @@ public:
     Subscription addURLListener(URLListener listener);
     bool hasURLListeners() const;
 
-    // Tears down: the modules are invalidated and released, listeners removed, later calls rejected. Main thread.
+    // Tears down: the modules are invalidated and released, listeners removed, later calls rejected. Main
+    // thread.
     void invalidate();
     bool isValid() const { return valid_; }
 
-    // The valid runtimes that listen for links, and the delivery of one link to a runtime's listeners (returns
-    // once they have run).
+    // The valid runtimes that listen for links, and the delivery of one link to a runtime's listeners
+    // (returns once they have run).
     static std::vector<std::shared_ptr<Runtime>> runtimesListeningForURLs();
     void deliverURL(const Foundation::URL& url);
 

@@ -4,14 +4,15 @@
 
 namespace ScriptRuntime {
 
-void RuntimeFactory::startRuntime(const std::string& moduleName, const std::shared_ptr<UIKit::UIWindow>& window,
+void RuntimeFactory::startRuntime(const std::string& moduleName,
+                                  const std::shared_ptr<UIKit::UIWindow>& window,
                                   const std::optional<Foundation::Dictionary>& launchOptions) {
     if (runtime_) runtime_->invalidate();
     auto delegate = delegate_.lock();
     auto bridge = std::make_shared<Bridge>();
     if (delegate) bridge->setBundleURL(delegate->sourceURLForBridge(*bridge));
-    runtime_ = Runtime::make({moduleName, window, launchOptions, bridge,
-                              delegate ? delegate->dependencyProvider() : nullptr});
+    runtime_ = Runtime::make(
+        {moduleName, window, launchOptions, bridge, delegate ? delegate->dependencyProvider() : nullptr});
 
     if (window) {
         auto controller = std::make_shared<UIKit::UIViewController>();
@@ -22,7 +23,8 @@ void RuntimeFactory::startRuntime(const std::string& moduleName, const std::shar
 
     auto url = bridge->bundleURL();
     UIKit::DeviceConsole::writeLine("runtime started: module \"" + moduleName + "\", " +
-                                    (url ? "bundle " + url->absoluteString() : std::string("no bundle")) + ", " +
+                                    (url ? "bundle " + url->absoluteString() : std::string("no bundle")) +
+                                    ", " +
                                     (window ? "window " + UIKit::describe(window->frame()) : "no window"));
     runtime_->run(makeScriptEngine());
 }

@@ -2,8 +2,12 @@
 
 namespace ScriptRuntime {
 
-std::optional<Foundation::URL> RuntimeFactoryDelegate::sourceURLForBridge(const Bridge&) { return bundleURL(); }
+std::optional<Foundation::URL> RuntimeFactoryDelegate::sourceURLForBridge(const Bridge&) {
+    return bundleURL();
+}
 
-std::optional<Foundation::URL> RuntimeFactoryDelegate::bundleURL() { return std::nullopt; }
+std::optional<Foundation::URL> RuntimeFactoryDelegate::bundleURL() {
+    return std::nullopt;
+}
 
 }  // namespace ScriptRuntime

@@ -9,8 +9,8 @@
 
 namespace ScriptRuntime {
 
-// The runtime factory's delegate base. The factory reads the dependency provider and asks for the bundle through
-// sourceURLForBridge, which by default answers bundleURL; the base itself knows no bundle.
+// The runtime factory's delegate base. The factory reads the dependency provider and asks for the bundle
+// through sourceURLForBridge, which by default answers bundleURL; the base itself knows no bundle.
 class RuntimeFactoryDelegate {
 public:
     virtual ~RuntimeFactoryDelegate() = default;

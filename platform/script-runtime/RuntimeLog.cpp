@@ -14,11 +14,16 @@ LogSink& currentSink() {
 
 const char* logLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::trace: return "trace";
-        case LogLevel::info: return "info";
-        case LogLevel::warning: return "warning";
-        case LogLevel::error: return "error";
-        case LogLevel::fatal: return "fatal";
+        case LogLevel::trace:
+            return "trace";
+        case LogLevel::info:
+            return "info";
+        case LogLevel::warning:
+            return "warning";
+        case LogLevel::error:
+            return "error";
+        case LogLevel::fatal:
+            return "fatal";
     }
     return "info";
 }
@@ -30,7 +35,8 @@ void log(LogLevel level, std::string_view message) {
         return;
     }
     if (level == LogLevel::trace) return;
-    std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()),
+                 message.data());
 }
 
 LogSink setLogSink(LogSink sink) {
@@ -47,7 +53,9 @@ LogCapture::LogCapture() : lines_(std::make_shared<Lines>()) {
     });
 }
 
-LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    setLogSink(std::move(previous_));
+}
 
 std::vector<LogEntry> LogCapture::entries() const {
     std::lock_guard lock(lines_->mutex);

@@ -13,13 +13,21 @@ enum class LogLevel { trace, info, warning, error, fatal };
 
 const char* logLevelName(LogLevel level);  // "trace", "info", "warning", "error", "fatal"
 
-// The runtime's log. Lines go to standard error as "[<level>] <message>" (trace lines are left out) unless a sink
-// takes them. Any thread.
+// The runtime's log. Lines go to standard error as "[<level>] <message>" (trace lines are left out) unless a
+// sink takes them. Any thread.
 void log(LogLevel level, std::string_view message);
-inline void logTrace(std::string_view message) { log(LogLevel::trace, message); }
-inline void logInfo(std::string_view message) { log(LogLevel::info, message); }
-inline void logWarning(std::string_view message) { log(LogLevel::warning, message); }
-inline void logError(std::string_view message) { log(LogLevel::error, message); }
+inline void logTrace(std::string_view message) {
+    log(LogLevel::trace, message);
+}
+inline void logInfo(std::string_view message) {
+    log(LogLevel::info, message);
+}
+inline void logWarning(std::string_view message) {
+    log(LogLevel::warning, message);
+}
+inline void logError(std::string_view message) {
+    log(LogLevel::error, message);
+}
 
 using LogSink = std::function<void(LogLevel level, const std::string& message)>;
 // Installs a sink (an empty one restores standard error) and returns the previous one.

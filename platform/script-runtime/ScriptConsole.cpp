@@ -90,34 +90,41 @@ void handleCall(const std::shared_ptr<ScriptConsole::State>& state, const Founda
         arguments = *args->second.asArray();
     }
     std::string head = "{\"call\":" + jsonQuoted(*name);
-    if (auto id = request.find("id"); id != request.end()) head += ",\"id\":" + JSONSerialization::data(id->second);
+    if (auto id = request.find("id"); id != request.end())
+        head += ",\"id\":" + JSONSerialization::data(id->second);
 
     auto runtime = state->runtime.lock();
     if (!runtime) {
-        state->write(head + ",\"reject\":{\"code\":\"E_INVALIDATED\",\"message\":\"The runtime is no longer running\"}}");
+        state->write(
+            head +
+            ",\"reject\":{\"code\":\"E_INVALIDATED\",\"message\":\"The runtime is no longer running\"}}");
         return;
     }
     ++state->outstanding;
-    runtime->callFunction(name->substr(0, dot), name->substr(dot + 1), std::move(arguments),
-                          [state, head](const CallOutcome& outcome) {
-                              switch (outcome.kind) {
-                                  case CallOutcome::Kind::resolved:
-                                      state->write(head + ",\"resolve\":" + JSONSerialization::data(outcome.value) + "}");
-                                      break;
-                                  case CallOutcome::Kind::rejected:
-                                      state->write(head + ",\"reject\":{\"code\":" + jsonQuoted(outcome.code) +
-                                                   ",\"message\":" + jsonQuoted(outcome.message) + "}}");
-                                      break;
-                                  case CallOutcome::Kind::done: state->write(head + ",\"done\":true}"); break;
-                              }
-                              --state->outstanding;
-                              state->finishIfDone();
-                          });
+    runtime->callFunction(
+        name->substr(0, dot), name->substr(dot + 1), std::move(arguments),
+        [state, head](const CallOutcome& outcome) {
+            switch (outcome.kind) {
+                case CallOutcome::Kind::resolved:
+                    state->write(head + ",\"resolve\":" + JSONSerialization::data(outcome.value) + "}");
+                    break;
+                case CallOutcome::Kind::rejected:
+                    state->write(head + ",\"reject\":{\"code\":" + jsonQuoted(outcome.code) +
+                                 ",\"message\":" + jsonQuoted(outcome.message) + "}}");
+                    break;
+                case CallOutcome::Kind::done:
+                    state->write(head + ",\"done\":true}");
+                    break;
+            }
+            --state->outstanding;
+            state->finishIfDone();
+        });
 }
 
 }  // namespace
 
-ScriptConsole::ScriptConsole(std::istream& input, Output output) : input_(input), state_(std::make_shared<State>()) {
+ScriptConsole::ScriptConsole(std::istream& input, Output output)
+    : input_(input), state_(std::make_shared<State>()) {
     state_->output = std::move(output);
     state_->hold = UIKit::UIApplication::sharedApplication().holdOpen();
 }

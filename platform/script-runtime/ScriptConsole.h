@@ -10,8 +10,8 @@
 
 namespace ScriptRuntime {
 
-// Plays the script's part from outside, until a real engine runs the bundle: it reads one JSON object per line and
-// writes one JSON object per line. Input:
+// Plays the script's part from outside, until a real engine runs the bundle: it reads one JSON object per
+// line and writes one JSON object per line. Input:
 //   {"call":"Module.function","args":[...],"id":<any>}    calls a native function ("args" and "id" optional)
 //   {"constants":"Module"}                                 reads a module's constants
 // Output (keys in this order; "id" only when the call had one):
@@ -22,7 +22,8 @@ namespace ScriptRuntime {
 //   {"event":"Module.event","body":<value>}                   every event of every module
 //   {"url":"…"}                                               a link, when the bundle declares a URL listener
 //   {"error":"…","line":"…"}                                  an input line that is no request
-// Blank input lines are skipped. The console keeps the app open until its input ends and every call has its outcome.
+// Blank input lines are skipped. The console keeps the app open until its input ends and every call has its
+// outcome.
 class ScriptConsole : public ScriptEngine {
 public:
     using Output = std::function<void(const std::string& line)>;

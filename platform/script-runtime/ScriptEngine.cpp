@@ -39,8 +39,8 @@ bool declaresURLListener(std::string_view source) {
 
 void StandInEngine::start(Runtime& runtime, const std::optional<ScriptSource>& source) {
     if (!source || !declaresURLListener(source->text)) return;
-    urlListener_ =
-        runtime.addURLListener([](const Foundation::URL& url) { logInfo("[script] link " + url.absoluteString()); });
+    urlListener_ = runtime.addURLListener(
+        [](const Foundation::URL& url) { logInfo("[script] link " + url.absoluteString()); });
 }
 
 ScriptEngineFactory setScriptEngineFactory(ScriptEngineFactory factory) {
@@ -59,8 +59,8 @@ std::unique_ptr<ScriptEngine> makeScriptEngine() {
     if (factory) return factory();
     for (auto& argument : Foundation::ProcessInfo::processInfo().arguments()) {
         if (argument == "--script-console") {
-            return std::make_unique<ScriptConsole>(std::cin,
-                                                   [](const std::string& line) { UIKit::DeviceConsole::writeLine(line); });
+            return std::make_unique<ScriptConsole>(
+                std::cin, [](const std::string& line) { UIKit::DeviceConsole::writeLine(line); });
         }
     }
     return std::make_unique<StandInEngine>();

@@ -22,16 +22,17 @@ struct ScriptSource {
 class ScriptEngine {
 public:
     virtual ~ScriptEngine() = default;
-    // Called once, on the script thread, when the runtime starts: the engine runs the bundle (absent when none
-    // could be loaded) and from then on acts as the script through `runtime`.
+    // Called once, on the script thread, when the runtime starts: the engine runs the bundle (absent when
+    // none could be loaded) and from then on acts as the script through `runtime`.
     virtual void start(Runtime& runtime, const std::optional<ScriptSource>& source) = 0;
 };
 
 // True when the bundle declares a URL listener: a line that reads "// @listen url" (spaces around it aside).
 bool declaresURLListener(std::string_view source);
 
-// The engine until a real one is plugged in. It runs no script code; it registers what the bundle declares (a URL
-// listener, which writes each link it gets to the runtime's log at the info level as "[script] link <url>").
+// The engine until a real one is plugged in. It runs no script code; it registers what the bundle declares (a
+// URL listener, which writes each link it gets to the runtime's log at the info level as "[script] link
+// <url>").
 class StandInEngine : public ScriptEngine {
 public:
     void start(Runtime& runtime, const std::optional<ScriptSource>& source) override;

@@ -93,7 +93,8 @@ public:
     void call(const std::string& function, Foundation::Array arguments,
               std::function<void(CallOutcome)> done) override {
         if (function != "echo") return done(CallOutcome::reject("E_NO_FUNCTION", function));
-        done(arguments.empty() ? CallOutcome::reject("E_EMPTY", "nothing to echo") : CallOutcome::resolve(arguments[0]));
+        done(arguments.empty() ? CallOutcome::reject("E_EMPTY", "nothing to echo")
+                               : CallOutcome::resolve(arguments[0]));
     }
     int reads = 0;
 };
@@ -118,8 +119,10 @@ protected:
         bundleDir_ = fs::temp_directory_path() / "brookwise-script-runtime-test";
         fs::create_directories(bundleDir_);
         std::ofstream(bundleDir_ / "main.jsbundle") << "// @listen url\nvar x = 1;\n";
-        previousConsole_ = UIKit::DeviceConsole::setSink([this](const std::string& line) { console_.push_back(line); });
-        previousEngines_ = setScriptEngineFactory([this] { return std::make_unique<RecordingEngine>(&starts_); });
+        previousConsole_ =
+            UIKit::DeviceConsole::setSink([this](const std::string& line) { console_.push_back(line); });
+        previousEngines_ =
+            setScriptEngineFactory([this] { return std::make_unique<RecordingEngine>(&starts_); });
     }
     void TearDown() override {
         setScriptEngineFactory(std::move(previousEngines_));
@@ -132,7 +135,8 @@ protected:
     }
 
     std::shared_ptr<Runtime> makeRuntime(std::shared_ptr<DependencyProvider> provider = nullptr) {
-        return Runtime::make({"main", nullptr, std::nullopt, std::make_shared<Bridge>(bundleURL()), provider});
+        return Runtime::make(
+            {"main", nullptr, std::nullopt, std::make_shared<Bridge>(bundleURL()), provider});
     }
 
     fs::path bundleDir_;
@@ -174,8 +178,9 @@ TEST_F(ScriptRuntimeTest, StartAsksTheDelegateShowsTheRootViewAndRunsTheBundleOn
 
 TEST_F(ScriptRuntimeTest, WithoutABundleTheEngineStartsEmptyAndTheRuntimeSaysWhy) {
     LogCapture log;
-    for (auto url : {std::optional<Foundation::URL>(), Foundation::URL::parse("https://example.com/main.jsbundle"),
-                     std::optional(Foundation::URL::fileURLWithPath("/nonexistent/main.jsbundle"))}) {
+    for (auto url :
+         {std::optional<Foundation::URL>(), Foundation::URL::parse("https://example.com/main.jsbundle"),
+          std::optional(Foundation::URL::fileURLWithPath("/nonexistent/main.jsbundle"))}) {
         RuntimeFactory factory(std::make_shared<FixedDelegate>(url));
         factory.startRuntime("main", nullptr, std::nullopt);
         EXPECT_FALSE(factory.runtime()->launchOptions());
@@ -193,10 +198,11 @@ TEST_F(ScriptRuntimeTest, BridgeModulesRunMethodsOnTheirQueueAndEmitOnlyTheirEve
     EXPECT_EQ(runtime->moduleNames(), (std::vector<std::string>{"Recorder", "Echo"}));
 
     std::vector<std::string> heard;
-    auto listening = runtime->addEventListener("Recorder", "", [&](auto& module, auto& event, const Value& body) {
-        EXPECT_TRUE(scriptQueue().isCurrent());
-        heard.push_back(module + "." + event + " " + body.debugDescription());
-    });
+    auto listening =
+        runtime->addEventListener("Recorder", "", [&](auto& module, auto& event, const Value& body) {
+            EXPECT_TRUE(scriptQueue().isCurrent());
+            heard.push_back(module + "." + event + " " + body.debugDescription());
+        });
 
     EXPECT_EQ(await(runtime->callFunction("Recorder", "emit", {Value("AAEC")})), CallOutcome::finished());
     EXPECT_TRUE(Recorder::onMethodQueue);
@@ -207,7 +213,8 @@ TEST_F(ScriptRuntimeTest, BridgeModulesRunMethodsOnTheirQueueAndEmitOnlyTheirEve
     EXPECT_EQ(await(runtime->callFunction("Recorder", "nope")).code, "E_NO_FUNCTION");
     EXPECT_EQ(await(runtime->callFunction("Nope", "emit")).code, "E_NO_MODULE");
     EXPECT_EQ(await(runtime->callFunction("Echo", "echo", {Value(7)})), CallOutcome::resolve(Value(7)));
-    EXPECT_EQ(await(runtime->callFunction("Echo", "echo")), CallOutcome::reject("E_EMPTY", "nothing to echo"));
+    EXPECT_EQ(await(runtime->callFunction("Echo", "echo")),
+              CallOutcome::reject("E_EMPTY", "nothing to echo"));
     EXPECT_EQ(runtime->constants("Echo")->at("reads"), Value(1));
     EXPECT_EQ(runtime->constants("Echo")->at("reads"), Value(2));  // read each time
     EXPECT_FALSE(runtime->constants("Nope"));
@@ -227,7 +234,8 @@ TEST_F(ScriptRuntimeTest, EventsOfAModuleThatOutlivesItsRuntimeAreDropped) {
                                               }});
     auto runtime = makeRuntime();
     std::vector<std::string> heard;
-    auto listening = runtime->addEventListener("", "", [&](auto&, auto& event, auto&) { heard.push_back(event); });
+    auto listening =
+        runtime->addEventListener("", "", [&](auto&, auto& event, auto&) { heard.push_back(event); });
     ASSERT_TRUE(kept);
     kept->sendEventWithName("data", Value(1));
     drainScriptThread();
@@ -261,8 +269,10 @@ TEST_F(ScriptRuntimeTest, LinkingManagerHandsLinksToListeningScriptsOnly) {
     EXPECT_TRUE(LinkingManager::applicationOpenURL(app, link, {}));
     EXPECT_TRUE(LinkingManager::applicationContinueUserActivity(app, withURL, handler));
     EXPECT_FALSE(LinkingManager::applicationContinueUserActivity(app, withoutURL, handler));
-    EXPECT_EQ(UIKit::HandlingReport::finish(), (std::vector<std::string>{"linking manager", "linking manager"}));
-    EXPECT_EQ(links, (std::vector<std::string>{"brookwise://zone/25.0/-80.5", "https://brookwise.app/zone/1/2"}));
+    EXPECT_EQ(UIKit::HandlingReport::finish(),
+              (std::vector<std::string>{"linking manager", "linking manager"}));
+    EXPECT_EQ(links,
+              (std::vector<std::string>{"brookwise://zone/25.0/-80.5", "https://brookwise.app/zone/1/2"}));
     EXPECT_FALSE(restorationCalled);
 
     runtime->invalidate();
@@ -314,19 +324,21 @@ TEST_F(ScriptRuntimeTest, ConsolePlaysTheScriptLineByLine) {
 
     std::lock_guard lock(linesMutex);
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "{\"call\":\"Echo.echo\",\"id\":\"a\",\"resolve\":{\"b\":[1,2.5,null]}}",
-                         "{\"call\":\"Echo.echo\",\"reject\":{\"code\":\"E_EMPTY\",\"message\":\"nothing to echo\"}}",
-                         "{\"call\":\"Recorder.emit\",\"done\":true}",
-                         "{\"constants\":\"Echo\",\"value\":{\"reads\":1}}",
-                         "{\"error\":\"\\\"args\\\" must be an array\",\"line\":\"{\\\"call\\\":\\\"Echo.echo\\\","
-                         "\\\"args\\\":{}}\"}",
-                         "{\"error\":\"expected a JSON object\",\"line\":\"[1]\"}",
-                         "{\"error\":\"expected {\\\"call\\\":\\\"Module.function\\\",\\\"args\\\":[...]}\","
-                         "\"line\":\"{\\\"call\\\":\\\"Echo\\\"}\"}",
-                         "{\"event\":\"Recorder.data\",\"body\":\"AAEC\"}",
-                         "{\"url\":\"brookwise://ear-live\"}",
-                     }));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "{\"call\":\"Echo.echo\",\"id\":\"a\",\"resolve\":{\"b\":[1,2.5,null]}}",
+            "{\"call\":\"Echo.echo\",\"reject\":{\"code\":\"E_EMPTY\",\"message\":\"nothing to echo\"}}",
+            "{\"call\":\"Recorder.emit\",\"done\":true}",
+            "{\"constants\":\"Echo\",\"value\":{\"reads\":1}}",
+            "{\"error\":\"\\\"args\\\" must be an array\",\"line\":\"{\\\"call\\\":\\\"Echo.echo\\\","
+            "\\\"args\\\":{}}\"}",
+            "{\"error\":\"expected a JSON object\",\"line\":\"[1]\"}",
+            "{\"error\":\"expected {\\\"call\\\":\\\"Module.function\\\",\\\"args\\\":[...]}\","
+            "\"line\":\"{\\\"call\\\":\\\"Echo\\\"}\"}",
+            "{\"event\":\"Recorder.data\",\"body\":\"AAEC\"}",
+            "{\"url\":\"brookwise://ear-live\"}",
+        }));
 }
 
 }  // namespace

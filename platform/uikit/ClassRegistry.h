@@ -18,14 +18,15 @@ namespace UIKit {
 // The unqualified name of a C++ class, as the runtime would report it ("AppDelegate").
 std::string unqualifiedClassName(const std::type_info& type);
 
-// The class registry: makes an object of a class from the class's name. A class is known from the first time it is
-// registered or named (NSStringFromClass); the system makes the application and its delegate through here.
+// The class registry: makes an object of a class from the class's name. A class is known from the first time
+// it is registered or named (NSStringFromClass); the system makes the application and its delegate through
+// here.
 class ClassRegistry {
 public:
     static ClassRegistry& shared();
 
-    // Registers T under `name` (its class name when empty) and answers the name it is known by; a class that is
-    // already known keeps its first name.
+    // Registers T under `name` (its class name when empty) and answers the name it is known by; a class that
+    // is already known keeps its first name.
     template <typename T>
     std::string registerClass(std::string name = {}) {
         Entry entry{std::type_index(typeid(T)), {}, {}};

@@ -18,8 +18,8 @@ std::string number(double v) {
 }  // namespace
 
 std::string describe(const CGRect& rect) {
-    return "(" + number(rect.origin.x) + ", " + number(rect.origin.y) + ", " + number(rect.size.width) + ", " +
-           number(rect.size.height) + ")";
+    return "(" + number(rect.origin.x) + ", " + number(rect.origin.y) + ", " + number(rect.size.width) +
+           ", " + number(rect.size.height) + ")";
 }
 
 }  // namespace UIKit

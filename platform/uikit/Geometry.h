@@ -23,7 +23,9 @@ struct CGRect {
     bool operator==(const CGRect&) const = default;
 };
 
-inline CGRect CGRectMake(double x, double y, double width, double height) { return {{x, y}, {width, height}}; }
+inline CGRect CGRectMake(double x, double y, double width, double height) {
+    return {{x, y}, {width, height}};
+}
 
 // "(0, 0, 393, 852)": whole numbers without a fraction, others in their shortest form.
 std::string describe(const CGRect& rect);

@@ -4,12 +4,13 @@
 
 namespace UIKit {
 
-bool UIApplicationDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
-                                                                      const std::optional<Foundation::Dictionary>&) {
+bool UIApplicationDelegate::applicationDidFinishLaunchingWithOptions(
+    UIApplication&, const std::optional<Foundation::Dictionary>&) {
     return true;
 }
 
-bool UIApplicationDelegate::applicationOpenURL(UIApplication&, const Foundation::URL&, const Foundation::Dictionary&) {
+bool UIApplicationDelegate::applicationOpenURL(UIApplication&, const Foundation::URL&,
+                                               const Foundation::Dictionary&) {
     return false;
 }
 
@@ -49,9 +50,13 @@ void UIApplication::setSharedApplication(std::shared_ptr<UIApplication> applicat
     sharedSlot() = std::move(application);
 }
 
-std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const { return delegate_; }
+std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const {
+    return delegate_;
+}
 
-void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+}
 
 namespace {
 struct HoldToken {

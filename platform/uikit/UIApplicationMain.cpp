@@ -90,7 +90,8 @@ void deliverActivity(UIApplication& application, UIApplicationDelegate* delegate
         }
     };
     HandlingReport::begin();
-    bool handled = delegate && delegate->applicationContinueUserActivity(application, activity, restorationHandler);
+    bool handled =
+        delegate && delegate->applicationContinueUserActivity(application, activity, restorationHandler);
     auto handlers = HandlingReport::finish();
     DeviceConsole::writeLine(line + " -> " + answer(handled, handlers));
 }
@@ -105,8 +106,8 @@ int UIApplicationMain(int argc, char** argv, const std::optional<std::string>& p
     if (system.bundlePath) Foundation::Bundle::main().setBundlePath(*system.bundlePath);
 
     auto& registry = ClassRegistry::shared();
-    auto application =
-        principalClassName ? registry.makeApplication(*principalClassName) : std::make_shared<UIApplication>();
+    auto application = principalClassName ? registry.makeApplication(*principalClassName)
+                                          : std::make_shared<UIApplication>();
     if (!application) {
         std::cerr << "UIApplicationMain: no application class named \"" << *principalClassName << "\"\n";
         return 1;
@@ -115,7 +116,8 @@ int UIApplicationMain(int argc, char** argv, const std::optional<std::string>& p
     if (delegateClassName) {
         delegate = registry.makeDelegate(*delegateClassName);
         if (!delegate) {
-            std::cerr << "UIApplicationMain: no application delegate class named \"" << *delegateClassName << "\"\n";
+            std::cerr << "UIApplicationMain: no application delegate class named \"" << *delegateClassName
+                      << "\"\n";
             return 1;
         }
     }

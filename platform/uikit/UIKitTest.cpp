@@ -36,15 +36,16 @@ namespace inner {
 // Lives in a namespace so that the registry's unqualified class name shows.
 class RecordingDelegate : public UIApplicationDelegate {
 public:
-    bool applicationDidFinishLaunchingWithOptions(UIApplication& application,
-                                                  const std::optional<Foundation::Dictionary>& options) override {
+    bool applicationDidFinishLaunchingWithOptions(
+        UIApplication& application, const std::optional<Foundation::Dictionary>& options) override {
         journal.events.push_back(std::string("launch on main queue: ") +
                                  (Foundation::DispatchQueue::isMainThreadContext() ? "yes" : "no") +
-                                 ", options: " + (options ? "some" : "none") +
-                                 ", shared: " + (&UIApplication::sharedApplication() == &application ? "yes" : "no"));
+                                 ", options: " + (options ? "some" : "none") + ", shared: " +
+                                 (&UIApplication::sharedApplication() == &application ? "yes" : "no"));
         return true;
     }
-    bool applicationOpenURL(UIApplication&, const Foundation::URL& url, const Foundation::Dictionary&) override {
+    bool applicationOpenURL(UIApplication&, const Foundation::URL& url,
+                            const Foundation::Dictionary&) override {
         journal.events.push_back("open " + url.absoluteString());
         if (url.absoluteString() == "brookwise://noted") HandlingReport::noteHandledBy("tester");
         return url.absoluteString() != "brookwise://refused";
@@ -86,11 +87,12 @@ TEST_F(UIApplicationMainTest, LaunchesTheNamedDelegateThenAnswersEachDeliveryAnd
     auto name = NSStringFromClass<inner::RecordingDelegate>();
     EXPECT_EQ(name, "RecordingDelegate");
 
-    int status = run({"Brookwise", "--bundle", "/tmp/app-bundle", "--open-url", "brookwise://noted", "--app-flag",
-                      "--open-url", "brookwise://zone/25.0/-80.5", "--open-url", "brookwise://refused", "--open-url",
-                      "", "--continue-activity", "NSUserActivityTypeBrowsingWeb:https://brookwise.app/a",
-                      "--continue-activity", "com.brookwise.trip"},
-                     name);
+    int status =
+        run({"Brookwise", "--bundle", "/tmp/app-bundle", "--open-url", "brookwise://noted", "--app-flag",
+             "--open-url", "brookwise://zone/25.0/-80.5", "--open-url", "brookwise://refused", "--open-url",
+             "", "--continue-activity", "NSUserActivityTypeBrowsingWeb:https://brookwise.app/a",
+             "--continue-activity", "com.brookwise.trip"},
+            name);
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Foundation::ProcessInfo::processInfo().arguments().at(5), "--app-flag");
@@ -103,14 +105,15 @@ TEST_F(UIApplicationMainTest, LaunchesTheNamedDelegateThenAnswersEachDeliveryAnd
                                   "continue NSUserActivityTypeBrowsingWeb https://brookwise.app/a",
                                   "continue com.brookwise.trip -",
                               }));
-    EXPECT_EQ(lines_, (std::vector<std::string>{
-                          "open-url brookwise://noted -> handled by tester",
-                          "open-url brookwise://zone/25.0/-80.5 -> handled by the app delegate",
-                          "open-url brookwise://refused -> not handled",
-                          "open-url  -> not a URL",
-                          "continue-activity NSUserActivityTypeBrowsingWeb https://brookwise.app/a -> not handled",
-                          "continue-activity com.brookwise.trip -> not handled",
-                      }));
+    EXPECT_EQ(lines_,
+              (std::vector<std::string>{
+                  "open-url brookwise://noted -> handled by tester",
+                  "open-url brookwise://zone/25.0/-80.5 -> handled by the app delegate",
+                  "open-url brookwise://refused -> not handled",
+                  "open-url  -> not a URL",
+                  "continue-activity NSUserActivityTypeBrowsingWeb https://brookwise.app/a -> not handled",
+                  "continue-activity com.brookwise.trip -> not handled",
+              }));
     // The system's restoration handler restores what it is handed.
     EXPECT_EQ(journal.restored,
               (std::vector<std::string>{"NSUserActivityTypeBrowsingWeb", "com.brookwise.trip"}));

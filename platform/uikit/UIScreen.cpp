@@ -7,8 +7,12 @@ UIScreen& UIScreen::mainScreen() {
     return *screen;
 }
 
-CGRect UIScreen::bounds() const { return bounds_; }
+CGRect UIScreen::bounds() const {
+    return bounds_;
+}
 
-void UIScreen::setBounds(CGRect bounds) { bounds_ = bounds; }
+void UIScreen::setBounds(CGRect bounds) {
+    bounds_ = bounds;
+}
 
 }  // namespace UIKit
