@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
 # One whole `BrookwiseIntents run` process beside `curl -s` of the same forecast URL, against the loopback
 # forecast service. Limits: median wall time at most 1.2x curl's, peak memory (max RSS) at most 1.5x curl's.
-# Usage: bench/intents_process.sh [BUILD_DIR] [RUNS]     (port: BENCH_PORT, default 18791)
+# Usage: bench/intents_process.sh [BUILD_DIR] [RUNS]     (a release build: scripts/build build-release)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 runs="${2:-40}"
-port="${BENCH_PORT:-18791}"
 intents="$build/intents-extension/BrookwiseIntents"
 service="$build/devtools/forecast-service/brookwise-forecast-service"
-base="http://127.0.0.1:$port"
-url="$base/api/public/spot-forecast/us-fl-keys"
 
 for exe in "$intents" "$service"; do
     [[ -x "$exe" ]] || { echo "missing $exe: build it first" >&2; exit 2; }
 done
 
-"$service" --port "$port" >/dev/null 2>&1 &
+work="$(mktemp -d)"
+"$service" --port 0 >"$work/service.log" 2>&1 &
 service_pid=$!
-trap 'kill "$service_pid" 2>/dev/null || true' EXIT
+trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
-    curl -s -o /dev/null "$url" && break
+    grep -q '^listening on ' "$work/service.log" && break
     sleep 0.05
 done
+base="$(sed -n 's/^listening on //p' "$work/service.log")"
+[[ -n "$base" ]] || { echo "the forecast service did not start" >&2; cat "$work/service.log" >&2; exit 2; }
+url="$base/api/public/spot-forecast/us-fl-keys"
 
 export BROOKWISE_FORECAST_BASE_URL="$base"
 answer="$("$intents" run)"

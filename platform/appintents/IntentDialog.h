@@ -19,8 +19,6 @@ public:
     // The text as spoken: the translated template with its arguments put in, or the finished text.
     std::string spokenText() const;
 
-    bool operator==(const IntentDialog&) const = default;
-
 private:
     explicit IntentDialog(std::string text) : text_(std::move(text)) {}
 
