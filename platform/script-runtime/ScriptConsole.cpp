@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/foundation/JSON.h"
 #include "platform/script-runtime/Runtime.h"
@@ -21,8 +22,9 @@ struct ScriptConsole::State {
     bool inputEnded = false;
 
     std::mutex mutex;
-    std::condition_variable finishedChanged;
+    std::condition_variable changed;
     bool finished = false;
+    bool readerDone = false;
 
     void write(const std::string& line) {
         if (output) output(line);
@@ -37,7 +39,7 @@ struct ScriptConsole::State {
         hold.reset();
         std::lock_guard lock(mutex);
         finished = true;
-        finishedChanged.notify_all();
+        changed.notify_all();
     }
 };
 
@@ -130,7 +132,9 @@ ScriptConsole::ScriptConsole(std::istream& input, Output output)
 }
 
 ScriptConsole::~ScriptConsole() {
-    if (reader_.joinable()) reader_.join();
+    // The reader reads `input_`, which may go away with its owner once this returns.
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return !readerStarted_ || state_->readerDone; });
 }
 
 void ScriptConsole::start(Runtime& runtime, const std::optional<ScriptSource>& source) {
@@ -146,7 +150,9 @@ void ScriptConsole::start(Runtime& runtime, const std::optional<ScriptSource>& s
             state->write("{\"url\":" + jsonQuoted(url.absoluteString()) + "}");
         });
     }
-    reader_ = std::thread([state, &input = input_] {
+    // Detached: in the app the console lives as long as the process, and nothing could join it at the end.
+    readerStarted_ = true;
+    std::thread([state, &input = input_] {
         std::string line;
         while (std::getline(input, line)) {
             scriptQueue().async([state, line] { handleLine(state, line); });
@@ -155,12 +161,15 @@ void ScriptConsole::start(Runtime& runtime, const std::optional<ScriptSource>& s
             state->inputEnded = true;
             state->finishIfDone();
         });
-    });
+        std::lock_guard lock(state->mutex);
+        state->readerDone = true;
+        state->changed.notify_all();
+    }).detach();
 }
 
 void ScriptConsole::waitUntilFinished() {
     std::unique_lock lock(state_->mutex);
-    state_->finishedChanged.wait(lock, [this] { return state_->finished; });
+    state_->changed.wait(lock, [this] { return state_->finished; });
 }
 
 }  // namespace ScriptRuntime

@@ -4,7 +4,6 @@
 #include <istream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/script-runtime/ScriptEngine.h"
 
@@ -46,7 +45,7 @@ private:
     std::shared_ptr<State> state_;
     Subscription events_;
     Subscription links_;
-    std::thread reader_;
+    bool readerStarted_ = false;
 };
 
 }  // namespace ScriptRuntime
