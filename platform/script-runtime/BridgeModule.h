@@ -13,7 +13,7 @@
 
 namespace ScriptRuntime {
 
-// A bridge module: a native object whose exported methods the script calls with its arguments. The methods
+// A bridge module: a native object whose methods the script calls with its arguments. The methods
 // return nothing to the script; they run one at a time on the bridge modules' method queue. The runtime makes
 // one instance per runtime and releases it when the runtime goes away.
 class BridgeModule {
@@ -27,7 +27,7 @@ public:
     virtual void invalidate() {}
 
 protected:
-    void exportMethod(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
+    void addMethod(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
 
 private:
     std::map<std::string, Method> methods_;

@@ -71,7 +71,7 @@ class Recorder : public EventEmitter {
 public:
     Recorder() {
         ++alive;
-        exportMethod("emit", [this](const Foundation::Array& arguments) {
+        addMethod("emit", [this](const Foundation::Array& arguments) {
             onMethodQueue = bridgeMethodQueue().isCurrent();
             sendEventWithName("data", arguments.empty() ? Value() : arguments[0]);
             sendEventWithName("undeclared", Value(1));
