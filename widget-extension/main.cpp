@@ -7,9 +7,9 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/ProcessInfo.h"
 #include "platform/foundation/Value.h"
@@ -126,8 +126,19 @@ int main(int argc, char** argv) {
     if (auto problem = parse(Foundation::ProcessInfo::processInfo().arguments(), request)) return usage(*problem);
     BrookwiseAPI::useBaseURLFromEnvironment();
 
-    // The system calls the provider on its task pool, never on the main thread.
-    auto result = Foundation::runOnTaskPool([&request] { return answer(request); }).get();
+    // The system calls the provider off the main thread. One request needs one worker, not the whole task pool.
+    Foundation::Value result;
+    bool answered = false;
+    std::thread worker([&] {
+        try {
+            result = answer(request);
+            answered = true;
+        } catch (const std::exception& e) {
+            std::cerr << "BrookwiseWidget: " << e.what() << "\n";
+        }
+    });
+    worker.join();
+    if (!answered) return 1;
     std::cout << Foundation::JSONSerialization::data(result, true) << std::endl;
     return 0;
 }
