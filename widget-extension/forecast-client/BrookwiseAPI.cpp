@@ -36,6 +36,14 @@ std::pair<std::string, int> get(const Foundation::URL& url) {
     return {std::move(body), http->statusCode()};
 }
 
+// The setting names the service by an absolute URL; text that is no such URL cannot address it.
+std::string checkedBaseURL() {
+    auto base = baseURL();
+    auto url = Foundation::URL::parse(base);
+    if (!url || !url->scheme() || !url->host()) throw Foundation::URLError(Foundation::URLError::badURL);
+    return base;
+}
+
 }  // namespace
 
 std::string baseURL() {
@@ -58,7 +66,7 @@ void useBaseURLFromEnvironment() {
 ForecastResult forecast(const std::string& spotId) {
     auto encoded = Foundation::addingPercentEncoding(spotId, Foundation::CharacterSet::urlPathAllowed());
     if (!encoded) throw Foundation::URLError(Foundation::URLError::badURL);
-    auto url = Foundation::URL::parse(baseURL() + "/api/public/spot-forecast/" + *encoded);
+    auto url = Foundation::URL::parse(checkedBaseURL() + "/api/public/spot-forecast/" + *encoded);
     if (!url) throw Foundation::URLError(Foundation::URLError::badURL);
 
     auto [body, status] = get(*url);
@@ -69,7 +77,7 @@ ForecastResult forecast(const std::string& spotId) {
 }
 
 std::vector<PublicSpotListEntry> searchSpots(const std::string& text) {
-    auto components = Foundation::URLComponents::parse(baseURL() + "/api/public/spots");
+    auto components = Foundation::URLComponents::parse(checkedBaseURL() + "/api/public/spots");
     if (!components) throw Foundation::URLError(Foundation::URLError::badURL);
     if (!text.empty()) components->setQueryItems(std::vector<Foundation::URLQueryItem>{{"q", text}});
     auto url = components->url();

@@ -172,7 +172,8 @@ TEST_F(BrookwiseAPITest, TransportFailuresPassTheSessionsErrorOn) {
 }
 
 TEST_F(BrookwiseAPITest, ABaseURLThatIsNoURLGivesBadURL) {
-    for (const char* base : {"http://exa mple.com", "http://127.0.0.1:port", "http://[::1"}) {
+    for (const char* base : {"http://exa mple.com", "http://127.0.0.1:port", "http://[::1", "", "not a url",
+                             "127.0.0.1:8787", "http://"}) {
         BrookwiseAPI::setBaseURLForTesting(base);
         EXPECT_EQ(urlErrorCode([] { BrookwiseAPI::forecast("us-fl-keys"); }), URLError::badURL) << base;
         EXPECT_EQ(urlErrorCode([] { BrookwiseAPI::searchSpots("keys"); }), URLError::badURL) << base;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devtools/forecast-service/ForecastService.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URLSession.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
@@ -174,6 +177,21 @@ TEST_F(SpotForecastProviderTest, AStalledOrMissingServiceEndsInTheFailureEntry) 
     auto [missing, missingDelay] = timelineOf(configured());
     expectEntry(missing, "Keys (as chosen)", std::nullopt, "Open app to refresh", kZone);
     EXPECT_EQ(missingDelay, 900);
+}
+
+TEST_F(SpotForecastProviderTest, OverlappingCallsAnswerEachOnItsOwn) {
+    // The fixtures answer ready, warming (202) and failing (500) for these three spots.
+    const SpotEntity spots[] = {{"us-fl-keys", "A", "US", 24.7, -81.1},
+                                {"br-rj-guanabara", "B", "BR", -22.82, -43.15},
+                                {"no-nl-lofoten", "C", "NO", 68.23, 14.56}};
+    const char* subtitles[] = {"06:00\u201309:00", "Updating\u2026", "Open app to refresh"};
+    std::vector<std::future<SpotTimelineEntry>> answers;
+    for (int i = 0; i < 12; ++i) {
+        answers.push_back(Foundation::runOnTaskPool([this, spot = spots[i % 3]] {
+            return provider.timeline(SelectSpotIntent{spot}, context).entries.front();
+        }));
+    }
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(answers[i].get().subtitle, subtitles[i % 3]) << i;
 }
 
 TEST_F(SpotForecastProviderTest, APreviewSnapshotIsTheSampleWithoutARequest) {
