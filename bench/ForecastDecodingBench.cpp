@@ -1,6 +1,6 @@
-// Decoding the two answers of the forecast service, beside simdjson's own parse of the same bytes (the floor any
-// decoder built on it pays). Each benchmark reports bytes/s; compare the time per document of a decoder with the
-// parse of the same document.
+// Decoding the two answers of the forecast service, beside simdjson's own parse of the same bytes (the floor
+// any decoder built on it pays). Each benchmark reports bytes/s; compare the time per document of a decoder
+// with the parse of the same document.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -29,10 +29,11 @@ const std::string& spotList() {
         std::string out = R"({"spots":[)";
         for (int i = 0; i < 1000; ++i) {
             char entry[256];
-            std::snprintf(entry, sizeof entry,
-                          R"(%s{"id":"spot-%04d","name":"Fishing Spot %d","country":"%s","region":"Region %d",)"
-                          R"("lat":%.4f,"lon":%.4f})",
-                          i ? "," : "", i, i, countries[i % 8], i % 37, lat(random), lon(random));
+            std::snprintf(
+                entry, sizeof entry,
+                R"(%s{"id":"spot-%04d","name":"Fishing Spot %d","country":"%s","region":"Region %d",)"
+                R"("lat":%.4f,"lon":%.4f})",
+                i ? "," : "", i, i, countries[i % 8], i % 37, lat(random), lon(random));
             out += entry;
         }
         return out + "]}";
@@ -51,8 +52,12 @@ void parseOnly(benchmark::State& state, const std::string& json) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
-void BM_SimdjsonParse_Forecast(benchmark::State& state) { parseOnly(state, forecastDocument()); }
-void BM_SimdjsonParse_SpotList1000(benchmark::State& state) { parseOnly(state, spotList()); }
+void BM_SimdjsonParse_Forecast(benchmark::State& state) {
+    parseOnly(state, forecastDocument());
+}
+void BM_SimdjsonParse_SpotList1000(benchmark::State& state) {
+    parseOnly(state, spotList());
+}
 
 void BM_Decode_Forecast(benchmark::State& state) {
     const auto& json = forecastDocument();

@@ -1,7 +1,8 @@
 // BrookwiseWidget placeholder|snapshot|timeline --kind BrookwiseSpotWidget --family <family> [--spot-id ID]
 //                 [--preview]
-// Acts as the system's widget host for one request and prints the provider's answer as JSON. Like the system, it
-// finds the configured spot again by its id through the entity query; an unknown id leaves the widget unconfigured.
+// Acts as the system's widget host for one request and prints the provider's answer as JSON. Like the system,
+// it finds the configured spot again by its id through the entity query; an unknown id leaves the widget
+// unconfigured.
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -38,7 +39,8 @@ int usage(const std::string& problem) {
 std::optional<std::string> parse(const std::vector<std::string>& args, Request& request) {
     if (args.size() < 2) return "no operation";
     request.operation = args[1];
-    if (request.operation != "placeholder" && request.operation != "snapshot" && request.operation != "timeline")
+    if (request.operation != "placeholder" && request.operation != "snapshot" &&
+        request.operation != "timeline")
         return "unknown operation " + request.operation;
     std::optional<std::string> kind, family;
     for (std::size_t i = 2; i < args.size(); ++i) {
@@ -82,12 +84,16 @@ Foundation::Value entryValue(const SpotTimelineEntry& entry) {
 
 Foundation::Value policyValue(const WidgetKit::TimelineReloadPolicy& policy, Foundation::Date entryDate) {
     switch (policy.kind) {
-        case WidgetKit::TimelineReloadPolicy::Kind::atEnd: return Foundation::Dictionary{{"kind", "atEnd"}};
-        case WidgetKit::TimelineReloadPolicy::Kind::never: return Foundation::Dictionary{{"kind", "never"}};
-        case WidgetKit::TimelineReloadPolicy::Kind::after: break;
+        case WidgetKit::TimelineReloadPolicy::Kind::atEnd:
+            return Foundation::Dictionary{{"kind", "atEnd"}};
+        case WidgetKit::TimelineReloadPolicy::Kind::never:
+            return Foundation::Dictionary{{"kind", "never"}};
+        case WidgetKit::TimelineReloadPolicy::Kind::after:
+            break;
     }
     double delay = std::round(policy.date.timeIntervalSince(entryDate) * 1000) / 1000;
-    return Foundation::Dictionary{{"kind", "after"}, {"date", policy.date.iso8601()}, {"delaySeconds", delay}};
+    return Foundation::Dictionary{
+        {"kind", "after"}, {"date", policy.date.iso8601()}, {"delaySeconds", delay}};
 }
 
 // What the system holds for the widget: its configuration with the stored spot found again by id.
@@ -113,7 +119,8 @@ Foundation::Value answer(const Request& request) {
         Foundation::Array entries;
         for (const auto& entry : timeline.entries) entries.push_back(entryValue(entry));
         out["entries"] = std::move(entries);
-        if (!timeline.entries.empty()) out["policy"] = policyValue(timeline.policy, timeline.entries.front().date);
+        if (!timeline.entries.empty())
+            out["policy"] = policyValue(timeline.policy, timeline.entries.front().date);
     }
     return out;
 }
@@ -123,10 +130,12 @@ Foundation::Value answer(const Request& request) {
 int main(int argc, char** argv) {
     Foundation::ProcessInfo::processInfo().setArguments(argc, argv);
     Request request;
-    if (auto problem = parse(Foundation::ProcessInfo::processInfo().arguments(), request)) return usage(*problem);
+    if (auto problem = parse(Foundation::ProcessInfo::processInfo().arguments(), request))
+        return usage(*problem);
     BrookwiseAPI::useBaseURLFromEnvironment();
 
-    // The system calls the provider off the main thread. One request needs one worker, not the whole task pool.
+    // The system calls the provider off the main thread. One request needs one worker, not the whole task
+    // pool.
     Foundation::Value result;
     bool answered = false;
     std::thread worker([&] {

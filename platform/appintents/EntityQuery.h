@@ -6,8 +6,9 @@
 
 namespace AppIntents {
 
-// The query through which the system finds entities: again by their identifiers, and as suggestions for a picker.
-// Its operations block on the task pool; a failure is thrown to the system (which shows it in its own sheet).
+// The query through which the system finds entities: again by their identifiers, and as suggestions for a
+// picker. Its operations block on the task pool; a failure is thrown to the system (which shows it in its own
+// sheet).
 template <typename Q, typename Entity>
 concept EntityQuery = requires(const Q& query, const std::vector<std::string>& identifiers) {
     { query.entities(identifiers) } -> std::same_as<std::vector<Entity>>;

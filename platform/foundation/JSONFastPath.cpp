@@ -29,7 +29,9 @@ detail::JSONElementRef toRef(simdjson::dom::element element) {
     return ref;
 }
 
-[[noreturn]] void unsure() { throw JSONFastPathUnsure{}; }
+[[noreturn]] void unsure() {
+    throw JSONFastPathUnsure{};
+}
 
 }  // namespace
 
@@ -103,12 +105,17 @@ double FastJSONNode::decodeDouble() const {
     auto element = toElement(element_);
     double value = 0;
     switch (element.type()) {
-        case simdjson::dom::element_type::INT64: value = static_cast<double>(element.get_int64().value_unsafe()); break;
+        case simdjson::dom::element_type::INT64:
+            value = static_cast<double>(element.get_int64().value_unsafe());
+            break;
         case simdjson::dom::element_type::UINT64:
             value = static_cast<double>(element.get_uint64().value_unsafe());
             break;
-        case simdjson::dom::element_type::DOUBLE: value = element.get_double().value_unsafe(); break;
-        default: unsure();
+        case simdjson::dom::element_type::DOUBLE:
+            value = element.get_double().value_unsafe();
+            break;
+        default:
+            unsure();
     }
     // A zero may have been written "-0" or have underflowed from non-zero digits; only the text can tell.
     if (value == 0) unsure();

@@ -12,12 +12,13 @@
 
 namespace Foundation {
 
-// A fast path for decoders of large or frequent documents. It reads the same parse as JSONDecoder (same parser,
-// same limits) but builds no coding paths and allocates nothing per value, so it cannot explain a failure the way
-// JSONDecoder does. Whenever its answer might differ from JSONDecoder's (text that is not JSON, a missing, null or
-// mistyped value, a zero that may be "-0" or an underflow, an integer beyond 64 bits) it throws JSONFastPathUnsure,
-// and decodeWithFastPath decodes the bytes again with JSONDecoder for the exact result or error. A decode function
-// written once against the container API (a generic lambda) serves both.
+// A fast path for decoders of large or frequent documents. It reads the same parse as JSONDecoder (same
+// parser, same limits) but builds no coding paths and allocates nothing per value, so it cannot explain a
+// failure the way JSONDecoder does. Whenever its answer might differ from JSONDecoder's (text that is not
+// JSON, a missing, null or mistyped value, a zero that may be "-0" or an underflow, an integer beyond 64
+// bits) it throws JSONFastPathUnsure, and decodeWithFastPath decodes the bytes again with JSONDecoder for the
+// exact result or error. A decode function written once against the container API (a generic lambda) serves
+// both.
 struct JSONFastPathUnsure {};
 
 namespace detail {
@@ -32,13 +33,13 @@ class FastKeyedContainer;
 class FastUnkeyedContainer;
 
 class FastJSONNode {
-public:
+  public:
     FastKeyedContainer keyedContainer() const;
     FastUnkeyedContainer unkeyedContainer() const;
     std::string decodeString() const;
     double decodeDouble() const;
 
-private:
+  private:
     friend class FastJSONDocument;
     friend class FastKeyedContainer;
     friend class FastUnkeyedContainer;
@@ -46,7 +47,7 @@ private:
 };
 
 class FastKeyedContainer {
-public:
+  public:
     std::string decodeString(std::string_view key) const;
     double decodeDouble(std::string_view key) const;
     std::optional<std::string> decodeStringIfPresent(std::string_view key) const;
@@ -55,25 +56,26 @@ public:
     std::optional<FastKeyedContainer> nestedContainerIfPresent(std::string_view key) const;
     FastUnkeyedContainer nestedUnkeyedContainer(std::string_view key) const;
 
-private:
+  private:
     friend class FastJSONNode;
     std::optional<FastJSONNode> child(std::string_view key) const;  // nullopt when missing or null
     FastJSONNode object_;
 };
 
 class FastUnkeyedContainer {
-public:
+  public:
     std::size_t count() const { return items_->size(); }
     FastJSONNode at(std::size_t index) const;
 
-private:
+  private:
     friend class FastJSONNode;
     std::shared_ptr<const std::vector<detail::JSONElementRef>> items_;
 };
 
-// A parsed document; the nodes are valid while it lives. Throws JSONFastPathUnsure for text that the parser refuses.
+// A parsed document; the nodes are valid while it lives. Throws JSONFastPathUnsure for text that the parser
+// refuses.
 class FastJSONDocument {
-public:
+  public:
     explicit FastJSONDocument(std::string_view bytes);
     ~FastJSONDocument();
     FastJSONDocument(const FastJSONDocument&) = delete;
@@ -81,18 +83,18 @@ public:
 
     FastJSONNode root() const { return root_; }
 
-private:
+  private:
     using Workspace = detail::JSONWorkspace;
     // The thread's parser and buffer, or a new pair when those are in use; given back when the document ends.
     class Lease {
-    public:
+      public:
         Lease();
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         Workspace& workspace() const { return *workspace_; }
 
-    private:
+      private:
         Workspace* workspace_;
         bool own_;
     };

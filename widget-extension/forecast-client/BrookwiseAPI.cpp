@@ -56,7 +56,9 @@ void setBaseURLForTesting(std::optional<std::string> url) {
     baseURLOverride = std::move(url);
 }
 
-void setSessionForTesting(Foundation::URLSession* session) { sessionOverride.store(session); }
+void setSessionForTesting(Foundation::URLSession* session) {
+    sessionOverride.store(session);
+}
 
 void useBaseURLFromEnvironment() {
     if (auto url = Foundation::ProcessInfo::processInfo().environment("BROOKWISE_FORECAST_BASE_URL"))

@@ -10,9 +10,10 @@ namespace Foundation {
 class URLSession;
 }
 
-// The widget extension's whole contact with the forecast service. Stateless: one GET per call, no cache, no retry,
-// no headers of its own. The operations block (call them off the main thread) and throw Foundation::Error
-// subclasses: URLError badURL / badServerResponse, the session's own URLError, or the decoder's DecodingError.
+// The widget extension's whole contact with the forecast service. Stateless: one GET per call, no cache, no
+// retry, no headers of its own. The operations block (call them off the main thread) and throw
+// Foundation::Error subclasses: URLError badURL / badServerResponse, the session's own URLError, or the
+// decoder's DecodingError.
 namespace BrookwiseAPI {
 
 struct BestWindow {
@@ -50,7 +51,7 @@ struct SpotListResponse {
 
 // A forecast is either ready or still being computed by the service.
 class ForecastResult {
-public:
+  public:
     static ForecastResult ready(PublicSpotForecast forecast) { return ForecastResult(std::move(forecast)); }
     static ForecastResult warming() { return ForecastResult(Warming{}); }
 
@@ -58,7 +59,7 @@ public:
     // The document when ready, nullptr while warming.
     const PublicSpotForecast* ready() const { return std::get_if<PublicSpotForecast>(&value_); }
 
-private:
+  private:
     struct Warming {};
     explicit ForecastResult(std::variant<PublicSpotForecast, Warming> value) : value_(std::move(value)) {}
     std::variant<PublicSpotForecast, Warming> value_;
@@ -78,8 +79,8 @@ std::string baseURL();
 void setBaseURLForTesting(std::optional<std::string> baseURL);
 // Tests hand the client a session of their own (short time-outs); nullptr restores URLSession::shared().
 void setSessionForTesting(Foundation::URLSession* session);
-// Executables call this once at start: the environment variable BROOKWISE_FORECAST_BASE_URL, when set, replaces
-// the build setting so that end-to-end runs can reach a service on another port.
+// Executables call this once at start: the environment variable BROOKWISE_FORECAST_BASE_URL, when set,
+// replaces the build setting so that end-to-end runs can reach a service on another port.
 void useBaseURLFromEnvironment();
 
 }  // namespace BrookwiseAPI

@@ -10,7 +10,8 @@
 
 namespace {
 
-// How the loopback service answers: a status with a body (nullopt: its fixture document), or a broken connection.
+// How the loopback service answers: a status with a body (nullopt: its fixture document), or a broken
+// connection.
 ForecastService::Script answer(int status, std::optional<std::string> body = std::nullopt,
                                std::string contentType = "application/json") {
     ForecastService::Script script;
@@ -33,7 +34,7 @@ ForecastService::Script reset() {
 using Foundation::URLError;
 
 class BrookwiseAPITest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.start();
         BrookwiseAPI::setBaseURLForTesting(server.baseURL());
@@ -118,7 +119,8 @@ TEST_F(BrookwiseAPITest, AnyOtherStatusIsABadServerResponse) {
 }
 
 TEST_F(BrookwiseAPITest, AnUndecodableBodyFailsWithTheDecodersError) {
-    for (const char* body : {"", "{\"spotId\":\"us-fl-keys\",\"name\":\"Florida Keys\",\"country\":\"US\"}"}) {
+    for (const char* body :
+         {"", "{\"spotId\":\"us-fl-keys\",\"name\":\"Florida Keys\",\"country\":\"US\"}"}) {
         server.scriptForecast("us-fl-keys", answer(200, body));
         EXPECT_THROW(BrookwiseAPI::forecast("us-fl-keys"), Foundation::DecodingError) << body;
     }
@@ -148,8 +150,9 @@ TEST_F(BrookwiseAPITest, SearchPutsTheTextInOneQueryItem) {
 }
 
 TEST_F(BrookwiseAPITest, SearchYieldsTheAnswersSpotsInOrder) {
-    server.scriptSearch(answer(200, R"({"spots":[{"id":"z","name":"Z","country":"NZ","region":"","lat":-41,"lon":174},)"
-                                 R"({"id":"a","name":"A","country":"AU","region":"Q","lat":-16.92,"lon":145.78}]})"));
+    server.scriptSearch(
+        answer(200, R"({"spots":[{"id":"z","name":"Z","country":"NZ","region":"","lat":-41,"lon":174},)"
+                    R"({"id":"a","name":"A","country":"AU","region":"Q","lat":-16.92,"lon":145.78}]})"));
     auto spots = BrookwiseAPI::searchSpots("anything");
     ASSERT_EQ(spots.size(), 2u);
     EXPECT_EQ(spots[0], (BrookwiseAPI::PublicSpotListEntry{"z", "Z", "NZ", "", -41, 174}));
@@ -180,7 +183,12 @@ TEST_F(BrookwiseAPITest, ABaseURLThatIsNoURLGivesBadURL) {
         EXPECT_EQ(urlErrorCode([] { BrookwiseAPI::searchSpots(""); }), URLError::badURL) << base;
     }
     BrookwiseAPI::setBaseURLForTesting(server.baseURL());
-    EXPECT_EQ(urlErrorCode([] { BrookwiseAPI::forecast("bad\xff" "id"); }), URLError::badURL);
+    EXPECT_EQ(urlErrorCode([] {
+                  BrookwiseAPI::forecast(
+                      "bad\xff"
+                      "id");
+              }),
+              URLError::badURL);
     EXPECT_TRUE(server.requests().empty());
 }
 

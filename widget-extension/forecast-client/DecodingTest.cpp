@@ -14,8 +14,12 @@ using Kind = Foundation::DecodingError::Kind;
 // A forecast document with one member replaced (or removed, with a null text).
 std::string forecastWith(const std::string& key, const char* json) {
     const std::pair<std::string, std::string> members[] = {
-        {"spotId", "\"us-fl-keys\""}, {"name", "\"Florida Keys\""}, {"country", "\"US\""}, {"score", "81"},
-        {"label", "\"Good\""},        {"updatedAt", "\"2025-06-01T05:30:00Z\""},
+        {"spotId", "\"us-fl-keys\""},
+        {"name", "\"Florida Keys\""},
+        {"country", "\"US\""},
+        {"score", "81"},
+        {"label", "\"Good\""},
+        {"updatedAt", "\"2025-06-01T05:30:00Z\""},
         {"best", R"({"startLocal":"2025-06-01T06:00:00","endLocal":"2025-06-01T09:00:00"})"},
     };
     std::string out = "{";
@@ -110,7 +114,8 @@ TEST(DecodeForecast, TextThatIsNoJSONObjectFails) {
         forecastWith("label", deep.c_str()),
         std::string(1 << 20, ' '),
     };
-    for (const auto& body : bodies) EXPECT_THROW(decodeForecast(body), Foundation::DecodingError) << body.substr(0, 40);
+    for (const auto& body : bodies)
+        EXPECT_THROW(decodeForecast(body), Foundation::DecodingError) << body.substr(0, 40);
 }
 
 TEST(DecodeSpotList, KeepsTheAnswersOrderAndFailsOnOneBadEntry) {

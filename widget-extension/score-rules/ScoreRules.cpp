@@ -11,7 +11,7 @@ constexpr double kInt64Limit = 9223372036854775808.0;
 
 std::string scoreText(std::optional<double> score) {
     if (!score) return kNoScore;
-    double rounded = std::round(*score);  // halves away from zero
+    double rounded = std::round(*score);                                       // halves away from zero
     if (!(rounded >= -kInt64Limit && rounded < kInt64Limit)) return kNoScore;  // NaN fails both tests
     return std::to_string(static_cast<std::int64_t>(rounded));
 }

@@ -15,8 +15,17 @@ TEST(ScoreText, RoundsHalvesAwayFromZero) {
         std::optional<double> score;
         const char* text;
     } cases[] = {
-        {81.5, "82"}, {81.49, "81"}, {72.5, "73"}, {-2.5, "-3"}, {-0.4, "0"}, {-0.0, "0"}, {0, "0"},
-        {100, "100"}, {-0.5, "-1"}, {0.49999999999999994, "0"}, {std::nullopt, "\u2014"},
+        {81.5, "82"},
+        {81.49, "81"},
+        {72.5, "73"},
+        {-2.5, "-3"},
+        {-0.4, "0"},
+        {-0.0, "0"},
+        {0, "0"},
+        {100, "100"},
+        {-0.5, "-1"},
+        {0.49999999999999994, "0"},
+        {std::nullopt, "\u2014"},
         {-9223372036854775808.0, "-9223372036854775808"},
     };
     for (const auto& c : cases) EXPECT_EQ(scoreText(c.score), c.text) << (c.score ? *c.score : -1);
@@ -37,9 +46,9 @@ TEST(ScoreColor, BandsComeFromTheUnroundedScore) {
         double score;
         UI::Color color;
     } cases[] = {
-        {90, red},          {150, red},         {kInf, red},       {89.999, orange}, {89.6, orange},
-        {70, orange},       {69.99, yellow},    {50, yellow},      {49.9, green},    {30, green},
-        {29.99, lightGrey}, {29.5, lightGrey},  {-5, lightGrey},   {kNaN, lightGrey}, {-kInf, lightGrey},
+        {90, red},          {150, red},        {kInf, red},     {89.999, orange},  {89.6, orange},
+        {70, orange},       {69.99, yellow},   {50, yellow},    {49.9, green},     {30, green},
+        {29.99, lightGrey}, {29.5, lightGrey}, {-5, lightGrey}, {kNaN, lightGrey}, {-kInf, lightGrey},
     };
     for (const auto& c : cases) EXPECT_EQ(scoreColor(c.score), c.color) << c.score;
     EXPECT_EQ(scoreColor(std::nullopt), UI::Color::grey(0.55));

@@ -1,6 +1,8 @@
 #include "widget-extension/widget/SelectSpotIntent.h"
 
-Foundation::LocalizedStringResource SelectSpotIntent::title() { return "Select Fishing Spot"; }
+Foundation::LocalizedStringResource SelectSpotIntent::title() {
+    return "Select Fishing Spot";
+}
 
 AppIntents::IntentParameterMetadata SelectSpotIntent::spotParameter() {
     AppIntents::IntentParameterMetadata parameter;

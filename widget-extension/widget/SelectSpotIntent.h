@@ -11,8 +11,8 @@
 struct SelectSpotIntent {
     std::optional<SpotEntity> spot;
 
-    static Foundation::LocalizedStringResource title();            // "Select Fishing Spot"
-    static AppIntents::IntentParameterMetadata spotParameter();    // titled "Spot", nothing else declared
+    static Foundation::LocalizedStringResource title();          // "Select Fishing Spot"
+    static AppIntents::IntentParameterMetadata spotParameter();  // titled "Spot", nothing else declared
 };
 
 static_assert(AppIntents::WidgetConfigurationIntent<SelectSpotIntent>);

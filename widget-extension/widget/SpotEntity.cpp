@@ -7,7 +7,8 @@ SpotEntity SpotEntity::from(const BrookwiseAPI::PublicSpotListEntry& entry) {
 }
 
 const AppIntents::TypeDisplayRepresentation& SpotEntity::typeDisplayRepresentation() {
-    static const AppIntents::TypeDisplayRepresentation type{Foundation::LocalizedStringResource("Fishing Spot")};
+    static const AppIntents::TypeDisplayRepresentation type{
+        Foundation::LocalizedStringResource("Fishing Spot")};
     return type;
 }
 
@@ -20,4 +21,6 @@ AppIntents::DisplayRepresentation SpotEntity::displayRepresentation() const {
     };
 }
 
-SpotQuery SpotEntity::defaultQuery() { return SpotQuery{}; }
+SpotQuery SpotEntity::defaultQuery() {
+    return SpotQuery{};
+}

@@ -7,8 +7,8 @@
 
 struct SpotQuery;
 
-// The spot chosen in a widget's configuration. The system stores it with the configuration and finds it again by
-// `id` through SpotQuery.
+// The spot chosen in a widget's configuration. The system stores it with the configuration and finds it again
+// by `id` through SpotQuery.
 struct SpotEntity {
     using DefaultQuery = SpotQuery;
 
@@ -22,7 +22,7 @@ struct SpotEntity {
     static SpotEntity from(const BrookwiseAPI::PublicSpotListEntry& entry);
 
     static const AppIntents::TypeDisplayRepresentation& typeDisplayRepresentation();  // "Fishing Spot"
-    AppIntents::DisplayRepresentation displayRepresentation() const;                   // name over country
+    AppIntents::DisplayRepresentation displayRepresentation() const;                  // name over country
     static SpotQuery defaultQuery();
 
     bool operator==(const SpotEntity&) const = default;

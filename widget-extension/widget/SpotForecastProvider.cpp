@@ -9,7 +9,9 @@ constexpr double kWarmingDelay = 60;
 constexpr double kFailureDelay = 900;
 constexpr double kNoSpotDelay = 3600;
 
-Foundation::URL appLink() { return *Foundation::URL::parse("brookwise://"); }
+Foundation::URL appLink() {
+    return *Foundation::URL::parse("brookwise://");
+}
 
 std::optional<std::string> bestWindowText(const std::optional<BrookwiseAPI::BestWindow>& best) {
     if (!best) return std::nullopt;
@@ -20,25 +22,27 @@ std::optional<std::string> bestWindowText(const std::optional<BrookwiseAPI::Best
 }
 
 SpotTimelineEntry readyEntry(const BrookwiseAPI::PublicSpotForecast& forecast, Foundation::URL link) {
-    return SpotTimelineEntry{Foundation::Date::now(), forecast.name, forecast.country, forecast.score,
+    return SpotTimelineEntry{Foundation::Date::now(),       forecast.name,  forecast.country, forecast.score,
                              bestWindowText(forecast.best), std::move(link)};
 }
 
 // Warming and failure entries keep the configured spot's own name: the document is not there to give one.
 SpotTimelineEntry spotEntry(const SpotEntity& spot, std::string subtitle, Foundation::URL link) {
-    return SpotTimelineEntry{Foundation::Date::now(), spot.name, spot.country, std::nullopt, std::move(subtitle),
-                             std::move(link)};
+    return SpotTimelineEntry{Foundation::Date::now(), spot.name,      spot.country, std::nullopt,
+                             std::move(subtitle),     std::move(link)};
 }
 
 WidgetKit::Timeline<SpotTimelineEntry> timelineOf(SpotTimelineEntry entry, double delay) {
     auto reload = Foundation::Date::now().addingTimeInterval(delay);
-    return WidgetKit::Timeline<SpotTimelineEntry>{{std::move(entry)}, WidgetKit::TimelineReloadPolicy::after(reload)};
+    return WidgetKit::Timeline<SpotTimelineEntry>{{std::move(entry)},
+                                                  WidgetKit::TimelineReloadPolicy::after(reload)};
 }
 
 }  // namespace
 
 SpotTimelineEntry placeholderEntry() {
-    return SpotTimelineEntry{Foundation::Date::now(), "Florida Keys", "US", 81.0, "06:00\u201309:00", appLink()};
+    return SpotTimelineEntry{Foundation::Date::now(), "Florida Keys", "US", 81.0,
+                             "06:00\u201309:00",      appLink()};
 }
 
 std::optional<SpotTimelineEntry> makeEntry(const SpotEntity& spot) {

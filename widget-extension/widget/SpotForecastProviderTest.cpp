@@ -15,7 +15,8 @@
 
 namespace {
 
-// How the loopback service answers: a status with a body (nullopt: its fixture document), or a broken connection.
+// How the loopback service answers: a status with a body (nullopt: its fixture document), or a broken
+// connection.
 ForecastService::Script answer(int status, std::optional<std::string> body = std::nullopt,
                                std::string contentType = "application/json") {
     ForecastService::Script script;
@@ -47,7 +48,7 @@ std::string documentWith(const std::string& member) {
 }
 
 class SpotForecastProviderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.start();
         BrookwiseAPI::setBaseURLForTesting(server.baseURL());
@@ -60,7 +61,8 @@ protected:
         return SelectSpotIntent{SpotEntity{"us-fl-keys", "Keys (as chosen)", "US", 24.7, -81.1}};
     }
     static void expectEntry(const SpotTimelineEntry& entry, std::optional<std::string> name,
-                            std::optional<double> score, std::optional<std::string> subtitle, const char* link) {
+                            std::optional<double> score, std::optional<std::string> subtitle,
+                            const char* link) {
         EXPECT_EQ(entry.spotName, name);
         EXPECT_EQ(entry.country, name ? std::optional<std::string>("US") : std::nullopt);
         EXPECT_EQ(entry.score, score);
@@ -76,7 +78,8 @@ protected:
         return {timeline.entries.front(), timeline.policy.date.timeIntervalSince(Date::now())};
     }
 
-    std::shared_ptr<Foundation::ManualClock> clock = std::make_shared<Foundation::ManualClock>(1'750'000'000.0);
+    std::shared_ptr<Foundation::ManualClock> clock =
+        std::make_shared<Foundation::ManualClock>(1'750'000'000.0);
     Foundation::ScopedClock scopedClock{clock};
     ForecastService::Server server;
     SpotForecastProvider provider;
@@ -118,7 +121,8 @@ TEST_F(SpotForecastProviderTest, ReadyEntriesTakeNameScoreAndWindowFromTheDocume
          "17:30\u201319:45"},
         {R"("score":null,"best":null)", std::nullopt, std::nullopt},
         {R"("score":93)", 93, std::nullopt},
-        {R"("score":93,"best":{"startLocal":"2025-06-01T04:30:00","endLocal":"2025-06-01"})", 93, std::nullopt},
+        {R"("score":93,"best":{"startLocal":"2025-06-01T04:30:00","endLocal":"2025-06-01"})", 93,
+         std::nullopt},
         {R"("score":93,"best":{"startLocal":"06:00","endLocal":"2025-06-01T09:00:00"})", 93, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -127,7 +131,8 @@ TEST_F(SpotForecastProviderTest, ReadyEntriesTakeNameScoreAndWindowFromTheDocume
         auto [entry, delay] = timelineOf(configured());
         expectEntry(entry, "Florida Keys (live)", c.score, c.subtitle, kZone);
         EXPECT_EQ(delay, 1800);
-        expectEntry(provider.snapshot(configured(), context), "Florida Keys (live)", c.score, c.subtitle, kZone);
+        expectEntry(provider.snapshot(configured(), context), "Florida Keys (live)", c.score, c.subtitle,
+                    kZone);
     }
 }
 
@@ -145,8 +150,9 @@ TEST_F(SpotForecastProviderTest, WarmingAndFailuresKeepTheChosenSpotAndRetrySoon
         {"no label", answer(200, R"({"spotId":"us-fl-keys","name":"N","country":"US","updatedAt":"x"})"),
          "Open app to refresh", 900},
         {"invalid UTF-8",
-         answer(200, "{\"spotId\":\"us-fl-keys\",\"name\":\"Flo\xc3(rida\",\"country\":\"US\",\"label\":\"Good\","
-                  "\"updatedAt\":\"x\"}"),
+         answer(200,
+                "{\"spotId\":\"us-fl-keys\",\"name\":\"Flo\xc3(rida\",\"country\":\"US\",\"label\":\"Good\","
+                "\"updatedAt\":\"x\"}"),
          "Open app to refresh", 900},
         {"score out of range", answer(200, documentWith(R"("score":1e400)")), "Open app to refresh", 900},
         {"html", answer(200, "<html>maintenance</html>", "text/html"), "Open app to refresh", 900},
@@ -196,7 +202,8 @@ TEST_F(SpotForecastProviderTest, OverlappingCallsAnswerEachOnItsOwn) {
 
 TEST_F(SpotForecastProviderTest, APreviewSnapshotIsTheSampleWithoutARequest) {
     context.isPreview = true;
-    expectEntry(provider.snapshot(configured(), context), "Florida Keys", 81, "06:00\u201309:00", "brookwise://");
+    expectEntry(provider.snapshot(configured(), context), "Florida Keys", 81, "06:00\u201309:00",
+                "brookwise://");
     EXPECT_TRUE(server.requests().empty());
 }
 

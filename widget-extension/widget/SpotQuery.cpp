@@ -34,4 +34,6 @@ std::vector<SpotEntity> SpotQuery::entitiesMatching(const std::string& text) con
     return entitiesOf(BrookwiseAPI::searchSpots(text));
 }
 
-std::vector<SpotEntity> SpotQuery::suggestedEntities() const { return entitiesOf(BrookwiseAPI::searchSpots("")); }
+std::vector<SpotEntity> SpotQuery::suggestedEntities() const {
+    return entitiesOf(BrookwiseAPI::searchSpots(""));
+}

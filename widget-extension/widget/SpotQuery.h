@@ -6,9 +6,9 @@
 #include "platform/appintents/EntityQuery.h"
 #include "widget-extension/widget/SpotEntity.h"
 
-// How the system lists, searches and finds again the spots of the widget's picker, all through the service's spot
-// search. Blocking: call off the main thread. Listing and searching throw the search's error; finding by id never
-// throws.
+// How the system lists, searches and finds again the spots of the widget's picker, all through the service's
+// spot search. Blocking: call off the main thread. Listing and searching throw the search's error; finding by
+// id never throws.
 struct SpotQuery {
     // One lookup per identifier, strictly in turn; a failed or fruitless lookup adds nothing.
     std::vector<SpotEntity> entities(const std::vector<std::string>& identifiers) const;

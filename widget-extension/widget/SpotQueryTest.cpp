@@ -26,7 +26,7 @@ std::string entryJSON(const std::string& id, const std::string& name, const std:
 }
 
 class SpotQueryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.start();
         BrookwiseAPI::setBaseURLForTesting(server.baseURL());
@@ -51,8 +51,9 @@ TEST_F(SpotQueryTest, FindsStoredIdsOneSearchAtATime) {
     auto found = query.entities({"us-fl-keys", "nowhere", "au-qld-cairns"});
     EXPECT_EQ(found, (std::vector<SpotEntity>{{"us-fl-keys", "Florida Keys", "US", 24.7, -81.1},
                                               {"au-qld-cairns", "Cairns Reef", "AU", -16.92, 145.78}}));
-    EXPECT_EQ(targets(), (std::vector<std::string>{"/api/public/spots?q=us-fl-keys", "/api/public/spots?q=nowhere",
-                                                   "/api/public/spots?q=au-qld-cairns"}));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{"/api/public/spots?q=us-fl-keys", "/api/public/spots?q=nowhere",
+                                        "/api/public/spots?q=au-qld-cairns"}));
     server.clearRequests();
     EXPECT_TRUE(query.entities({}).empty());
     EXPECT_TRUE(server.requests().empty());

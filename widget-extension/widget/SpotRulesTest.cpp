@@ -25,7 +25,9 @@ TEST(ClockTime, TakesFiveCharactersAfterTheFirstCapitalT) {
         {"xT12T34", "12T34"},
         {"2025-06-01t06:00", std::nullopt},
         // Characters as a user sees them: a T with a combining acute is not a T...
-        {"2025-06-01T\u0301" "06:00", std::nullopt},
+        {"2025-06-01T\u0301"
+         "06:00",
+         std::nullopt},
         {"T\u0301xT06:00", "06:00"},
         // ...and a letter with its mark, or a flag, counts once.
         {"Te\u0301e\u0301e\u0301e\u0301e\u0301", "e\u0301e\u0301e\u0301e\u0301e\u0301"},

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The shortest decimal text that reads back to `value`: plain notation from 0.0001 up, a whole value with ".0",
-// scientific below 0.0001 ("1e-05", "1.2e-05") and from 2^53 up, where plain digits would only pad zeros.
+// The shortest decimal text that reads back to `value`: plain notation from 0.0001 up, a whole value with
+// ".0", scientific below 0.0001 ("1e-05", "1.2e-05") and from 2^53 up, where plain digits would only pad
+// zeros.
 std::string coordinateText(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
@@ -34,7 +35,8 @@ std::string coordinateText(double value) {
     }
     int count = static_cast<int>(digits.size());
     if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    if (exponent >= count - 1) return sign + digits + std::string(static_cast<std::size_t>(exponent - count + 1), '0') + ".0";
+    if (exponent >= count - 1)
+        return sign + digits + std::string(static_cast<std::size_t>(exponent - count + 1), '0') + ".0";
     auto point = static_cast<std::size_t>(exponent + 1);
     return sign + digits.substr(0, point) + "." + digits.substr(point);
 }
