@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "devtools/forecast-service/ForecastService.h"
+#include "platform/foundation/JSON.h"
+#include "platform/foundation/Value.h"
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+};
+
+// Runs BrookwiseWidget with the arguments against the service at `base`, as the system's host would start it.
+Run widget(const std::string& base, const std::string& arguments) {
+    std::string command =
+        "BROOKWISE_FORECAST_BASE_URL='" + base + "' " BROOKWISE_WIDGET " " + arguments + " 2>&1";
+    Run run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string text(const Foundation::Value* value) {
+    if (!value) return "(missing)";
+    if (value->isNull()) return "null";
+    if (auto s = value->asString()) return *s;
+    if (auto n = value->asNumber()) return std::to_string(*n);
+    return value->debugDescription();
+}
+
+class WidgetHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override { server.start(); }
+    ForecastService::Server server;
+};
+
+TEST_F(WidgetHostTest, TimelinesEndInTheEntryAndDelayOfTheForecastsOutcome) {
+    const struct {
+        const char* spotArgument;
+        const char* spotName;
+        const char* subtitle;
+        const char* link;
+        double delay;
+    } cases[] = {
+        {"--spot-id us-fl-keys", "Florida Keys", "06:00\u201309:00", "brookwise://zone/24.7/-81.1", 1800},
+        {"--spot-id br-rj-guanabara", "Ba\u00eda de Guanabara", "Updating\u2026",
+         "brookwise://zone/-22.82/-43.15", 60},
+        {"--spot-id no-nl-lofoten", "Lofoten", "Open app to refresh", "brookwise://zone/68.23/14.56", 900},
+        {"--spot-id nowhere", "null", "null", "brookwise://", 3600},
+        {"", "null", "null", "brookwise://", 3600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spotArgument);
+        auto run =
+            widget(server.baseURL(),
+                   std::string("timeline --kind BrookwiseSpotWidget --family systemSmall ") + c.spotArgument);
+        ASSERT_EQ(run.status, 0) << run.out;
+        auto answer = Foundation::JSONSerialization::jsonObject(run.out);
+        const auto* entries = answer.find("entries") ? answer.find("entries")->asArray() : nullptr;
+        ASSERT_TRUE(entries && entries->size() == 1) << run.out;
+        const auto& entry = entries->front();
+        EXPECT_EQ(text(entry.find("spotName")), c.spotName);
+        EXPECT_EQ(text(entry.find("subtitle")), c.subtitle);
+        EXPECT_EQ(text(entry.find("deepLink")), c.link);
+        EXPECT_NE(text(entry.find("date")), "(missing)");
+        const auto* policy = answer.find("policy");
+        ASSERT_TRUE(policy) << run.out;
+        EXPECT_EQ(text(policy->find("kind")), "after");
+        EXPECT_EQ(policy->find("delaySeconds")->asNumber(), c.delay);
+    }
+}
+
+TEST_F(WidgetHostTest, SnapshotsFallBackToTheSampleAndBadRequestsAreRefused) {
+    auto ready = widget(server.baseURL(),
+                        "snapshot --kind BrookwiseSpotWidget --family systemMedium --spot-id us-fl-keys");
+    ASSERT_EQ(ready.status, 0) << ready.out;
+    EXPECT_EQ(text(Foundation::JSONSerialization::jsonObject(ready.out).find("entry")->find("deepLink")),
+              "brookwise://zone/24.7/-81.1");
+    auto warming =
+        widget(server.baseURL(),
+               "snapshot --kind BrookwiseSpotWidget --family systemSmall --spot-id br-rj-guanabara");
+    ASSERT_EQ(warming.status, 0) << warming.out;
+    EXPECT_EQ(text(Foundation::JSONSerialization::jsonObject(warming.out).find("entry")->find("deepLink")),
+              "brookwise://");
+
+    // A service address that is no URL leaves the widget without its spot, never without an answer.
+    auto badBase =
+        widget("not a url", "timeline --kind BrookwiseSpotWidget --family systemSmall --spot-id us-fl-keys");
+    ASSERT_EQ(badBase.status, 0) << badBase.out;
+    EXPECT_EQ(Foundation::JSONSerialization::jsonObject(badBase.out)
+                  .find("policy")
+                  ->find("delaySeconds")
+                  ->asNumber(),
+              3600);
+
+    for (const char* arguments :
+         {"", "redraw --kind BrookwiseSpotWidget --family systemSmall",
+          "timeline --kind OtherWidget --family systemSmall",
+          "timeline --kind BrookwiseSpotWidget --family systemHuge", "timeline --kind BrookwiseSpotWidget"})
+        EXPECT_EQ(widget(server.baseURL(), arguments).status, 2) << arguments;
+}
+
+}  // namespace
