@@ -14,7 +14,9 @@ struct Script {
     int status = 200;
     // Raw body; nullopt gives the fixture's forecast document (forecast) or the search result (search).
     std::optional<std::string> body;
-    std::string contentType = "application/json";
+    // With a charset parameter the server library leaves the body uncompressed: the answers are a few hundred
+    // bytes, where compressing costs the client more time than it saves.
+    std::string contentType = "application/json; charset=utf-8";
     double delaySeconds = 0;  // wait before answering
     bool stall = false;       // accept, read the request, then send nothing until stop()
     bool reset = false;       // close the connection without an answer

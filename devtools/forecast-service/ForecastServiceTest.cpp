@@ -65,7 +65,7 @@ TEST_F(ForecastServiceTest, SearchMatchesIdOrNameWithoutRegardToCase) {
 TEST_F(ForecastServiceTest, SearchEntriesCarryTheListFields) {
     auto res = get("/api/public/spots?q=biscayne");
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(res->body,
               R"({"spots":[{"id":"us-fl-biscayne","name":"Biscayne Bay","country":"US","region":"Florida",)"
               R"("lat":25,"lon":-80.5}]})");
