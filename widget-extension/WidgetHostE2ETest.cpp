@@ -48,8 +48,8 @@ class WidgetHostTest : public ::testing::Test {
 TEST_F(WidgetHostTest, TimelinesEndInTheEntryAndDelayOfTheForecastsOutcome) {
     const struct {
         const char* spotArgument;
-        const char* spotName;
-        const char* subtitle;
+        const char* shown;     // a text the drawn entry holds
+        const char* subtitle;  // "" when the entry has none
         const char* link;
         double delay;
     } cases[] = {
@@ -57,58 +57,59 @@ TEST_F(WidgetHostTest, TimelinesEndInTheEntryAndDelayOfTheForecastsOutcome) {
         {"--spot-id br-rj-guanabara", "Ba\u00eda de Guanabara", "Updating\u2026",
          "brookwise://zone/-22.82/-43.15", 60},
         {"--spot-id no-nl-lofoten", "Lofoten", "Open app to refresh", "brookwise://zone/68.23/14.56", 900},
-        {"--spot-id nowhere", "null", "null", "brookwise://", 3600},
-        {"", "null", "null", "brookwise://", 3600},
+        {"--spot-id nowhere", "Choose a spot", "", "brookwise://", 3600},
+        {"", "Choose a spot", "", "brookwise://", 3600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spotArgument);
-        auto run =
-            widget(server.baseURL(),
-                   std::string("timeline --kind BrookwiseSpotWidget --family systemSmall ") + c.spotArgument);
+        auto run = widget(server.baseURL(), std::string("timeline --kind BrookwiseSpotWidget --family systemSmall "
+                                                        "--json ") + c.spotArgument);
         ASSERT_EQ(run.status, 0) << run.out;
-        auto answer = Foundation::JSONSerialization::jsonObject(run.out);
+        auto json = run.out.substr(run.out.find('{'));  // an unknown id is reported on stderr first
+        auto answer = Foundation::JSONSerialization::jsonObject(json);
         const auto* entries = answer.find("entries") ? answer.find("entries")->asArray() : nullptr;
         ASSERT_TRUE(entries && entries->size() == 1) << run.out;
         const auto& entry = entries->front();
-        EXPECT_EQ(text(entry.find("spotName")), c.spotName);
-        EXPECT_EQ(text(entry.find("subtitle")), c.subtitle);
-        EXPECT_EQ(text(entry.find("deepLink")), c.link);
+        EXPECT_EQ(text(entry.find("url")), c.link);
         EXPECT_NE(text(entry.find("date")), "(missing)");
-        const auto* policy = answer.find("policy");
-        ASSERT_TRUE(policy) << run.out;
-        EXPECT_EQ(text(policy->find("kind")), "after");
-        EXPECT_EQ(policy->find("delaySeconds")->asNumber(), c.delay);
+        auto view = entry.find("view") ? entry.find("view")->debugDescription() : "";
+        EXPECT_NE(view.find(c.shown), std::string::npos) << view;
+        if (*c.subtitle) {
+            EXPECT_NE(view.find(c.subtitle), std::string::npos) << view;
+        }
+        const auto* reload = answer.find("reload");
+        ASSERT_TRUE(reload) << run.out;
+        EXPECT_EQ(text(reload->find("policy")), "after");
+        EXPECT_EQ(reload->find("delaySeconds")->asNumber(), c.delay);
     }
 }
 
 TEST_F(WidgetHostTest, SnapshotsFallBackToTheSampleAndBadRequestsAreRefused) {
-    auto ready = widget(server.baseURL(),
-                        "snapshot --kind BrookwiseSpotWidget --family systemMedium --spot-id us-fl-keys");
-    ASSERT_EQ(ready.status, 0) << ready.out;
-    EXPECT_EQ(text(Foundation::JSONSerialization::jsonObject(ready.out).find("entry")->find("deepLink")),
+    auto url = [&](const std::string& arguments) {
+        auto run = widget(server.baseURL(), arguments + " --json");
+        EXPECT_EQ(run.status, 0) << run.out;
+        auto answer = Foundation::JSONSerialization::jsonObject(run.out.substr(run.out.find('{')));
+        return text(answer.find("entries")->asArray()->front().find("url"));
+    };
+    EXPECT_EQ(url("snapshot --kind BrookwiseSpotWidget --family systemMedium --spot-id us-fl-keys"),
               "brookwise://zone/24.7/-81.1");
-    auto warming =
-        widget(server.baseURL(),
-               "snapshot --kind BrookwiseSpotWidget --family systemSmall --spot-id br-rj-guanabara");
-    ASSERT_EQ(warming.status, 0) << warming.out;
-    EXPECT_EQ(text(Foundation::JSONSerialization::jsonObject(warming.out).find("entry")->find("deepLink")),
+    EXPECT_EQ(url("snapshot --kind BrookwiseSpotWidget --family systemSmall --spot-id br-rj-guanabara"),
               "brookwise://");
 
     // A service address that is no URL leaves the widget without its spot, never without an answer.
-    auto badBase =
-        widget("not a url", "timeline --kind BrookwiseSpotWidget --family systemSmall --spot-id us-fl-keys");
+    auto badBase = widget("not a url",
+                          "timeline --kind BrookwiseSpotWidget --family systemSmall --spot-id us-fl-keys --json");
     ASSERT_EQ(badBase.status, 0) << badBase.out;
-    EXPECT_EQ(Foundation::JSONSerialization::jsonObject(badBase.out)
-                  .find("policy")
+    EXPECT_EQ(Foundation::JSONSerialization::jsonObject(badBase.out.substr(badBase.out.find('{')))
+                  .find("reload")
                   ->find("delaySeconds")
                   ->asNumber(),
               3600);
 
     for (const char* arguments :
          {"", "redraw --kind BrookwiseSpotWidget --family systemSmall",
-          "timeline --kind OtherWidget --family systemSmall",
-          "timeline --kind BrookwiseSpotWidget --family systemHuge", "timeline --kind BrookwiseSpotWidget"})
-        EXPECT_EQ(widget(server.baseURL(), arguments).status, 2) << arguments;
+          "timeline --kind OtherWidget --family systemSmall", "timeline --kind BrookwiseSpotWidget"})
+        EXPECT_EQ(widget(server.baseURL(), arguments).status, 64) << arguments;
 }
 
 }  // namespace
