@@ -1,12 +1,18 @@
 // Runs the built Brookwise app the way a person would: command-line arguments from the stand-in system, the
 // script console on standard input, and what it prints on standard output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +130,118 @@ TEST_F(PhoneAppTest, ScriptConsoleAnswersEachLineAndEndsWhenInputCloses) {
                         "{\"error\":\"not JSON\",\"line\":\"not json\"}",
                         "{\"url\":\"brookwise://ear-live\"}",
                     }));
+}
+
+TEST_F(PhoneAppTest, ScriptConsoleDrivesTheWatchLinkOfAPairedWatch) {
+    // A conversation, not a script fed at once: the flags read true only once the activation that the first
+    // call starts has completed, so the rest is sent after its events are in.
+    std::signal(SIGPIPE, SIG_IGN);
+    int toApp[2];
+    int fromApp[2];
+    ASSERT_EQ(pipe(toApp), 0);
+    ASSERT_EQ(pipe(fromApp), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toApp[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromApp[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    for (int fd : {toApp[0], toApp[1], fromApp[0], fromApp[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    std::string app = BROOKWISE_APP;
+    std::vector<std::string> arguments{app, "--script-console", "--watch", "paired,installed,reachable"};
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, app.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toApp[0]);
+    close(fromApp[1]);
+    ASSERT_EQ(spawned, 0);
+
+    auto send = [&](const std::string& lines) {
+        ASSERT_EQ(write(toApp[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    };
+    std::string buffered;
+    auto readLine = [&]() -> std::optional<std::string> {
+        for (;;) {
+            if (auto end = buffered.find('\n'); end != std::string::npos) {
+                auto line = buffered.substr(0, end);
+                buffered.erase(0, end + 1);
+                return line;
+            }
+            pollfd ready{fromApp[0], POLLIN, 0};
+            char chunk[4096];
+            ssize_t n = poll(&ready, 1, 30'000) == 1 ? read(fromApp[0], chunk, sizeof chunk) : 0;
+            if (n <= 0) return std::nullopt;
+            buffered.append(chunk, static_cast<std::size_t>(n));
+        }
+    };
+    auto readLines = [&](std::size_t count) {
+        std::vector<std::string> lines;
+        while (lines.size() < count) {
+            auto line = readLine();
+            if (!line) break;
+            lines.push_back(*line);
+        }
+        return lines;
+    };
+
+    EXPECT_EQ(readLines(1), std::vector<std::string>{launchLine(shippedBundle())});
+    send(
+        "{\"constants\":\"WatchLink\"}\n"
+        "{\"call\":\"WatchLink.sendFile\",\"args\":[\"\",null],\"id\":1}\n"
+        "{\"call\":\"WatchLink.getApplicationContext\",\"id\":2}\n");
+    auto first = readLines(7);
+    // The outcome of the call that activates the session may come before, between or after its events.
+    std::vector<std::string> events;
+    std::copy_if(first.begin(), first.end(), std::back_inserter(events),
+                 [](auto& line) { return line.starts_with("{\"event\":"); });
+    std::erase_if(first, [](auto& line) { return line.starts_with("{\"event\":"); });
+    EXPECT_EQ(first, (std::vector<std::string>{
+                         "{\"constants\":\"WatchLink\",\"value\":{\"isSupported\":true}}",
+                         "{\"call\":\"WatchLink.sendFile\",\"id\":1,\"reject\":{\"code\":\"111\","
+                         "\"message\":\"Init File Transfer failed\"}}",
+                         "{\"call\":\"WatchLink.getApplicationContext\",\"id\":2,\"resolve\":{}}",
+                     }));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "{\"event\":\"WatchLink.sessionStatus\",\"body\":{\"active\":true,\"error\":null}}",
+                          "{\"event\":\"WatchLink.installedState\",\"body\":{\"state\":true}}",
+                          "{\"event\":\"WatchLink.pairedState\",\"body\":{\"state\":true}}",
+                          "{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":true}}",
+                      }));
+
+    send(
+        "{\"call\":\"WatchLink.isPaired\",\"id\":3}\n"
+        "{\"call\":\"WatchLink.isReachable\",\"id\":4}\n"
+        "{\"call\":\"WatchLink.getActivationState\",\"id\":5}\n"
+        "{\"call\":\"WatchLink.updateApplicationContext\",\"args\":[{\"currentZoneScore\":72,"
+        "\"currentZoneName\":\"Bodega Bay\"}],\"id\":6}\n"
+        "{\"call\":\"WatchLink.getApplicationContext\",\"id\":7}\n"
+        "{\"call\":\"WatchLink.sendMessage\",\"args\":[{\"type\":\"PING\"}],\"id\":8}\n"
+        "{\"call\":\"WatchLink.sendFile\",\"args\":[\"file:///tmp/catch.jpg\",{\"kg\":2.5}],\"id\":9}\n"
+        "{\"call\":\"WatchLink.getCurrentFileTransfers\",\"id\":10}\n");
+    close(toApp[1]);
+    auto rest = readLines(SIZE_MAX);  // to the end of the output
+    EXPECT_EQ(rest,
+              (std::vector<std::string>{
+                  "{\"call\":\"WatchLink.isPaired\",\"id\":3,\"resolve\":true}",
+                  "{\"call\":\"WatchLink.isReachable\",\"id\":4,\"resolve\":true}",
+                  "{\"call\":\"WatchLink.getActivationState\",\"id\":5,\"resolve\":2}",
+                  "{\"call\":\"WatchLink.updateApplicationContext\",\"id\":6,\"resolve\":null}",
+                  "{\"call\":\"WatchLink.getApplicationContext\",\"id\":7,\"resolve\":{\"currentZoneName\":"
+                  "\"Bodega Bay\",\"currentZoneScore\":72}}",
+                  "{\"call\":\"WatchLink.sendMessage\",\"id\":8,\"resolve\":null}",
+                  "{\"call\":\"WatchLink.sendFile\",\"id\":9,\"resolve\":null}",
+                  // No watch app runs at the other end here, so the file stays in flight.
+                  "{\"call\":\"WatchLink.getCurrentFileTransfers\",\"id\":10,\"resolve\":[{\"paused\":false,"
+                  "\"process\":0,\"transferring\":true,\"uri\":\"file:///tmp/catch.jpg\"}]}",
+              }));
+    close(fromApp[0]);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
