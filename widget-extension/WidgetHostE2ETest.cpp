@@ -112,4 +112,33 @@ TEST_F(WidgetHostTest, SnapshotsFallBackToTheSampleAndBadRequestsAreRefused) {
         EXPECT_EQ(widget(server.baseURL(), arguments).status, 64) << arguments;
 }
 
+// The system receives a fishing trip's push and draws it; a record it cannot decode is not shown.
+TEST_F(WidgetHostTest, ActivitiesAreDrawnFromPushedRecords) {
+    const std::string trip =
+        "activity --kind FishingSessionAttributes --attributes '{\"tripId\":\"t-1\"}' --now 1750000000 "
+        "--json ";
+    auto run = widget(server.baseURL(), trip +
+                                            "--content '{\"score\":87.5,\"spotName\":\"Florida Keys\","
+                                            "\"distanceKm\":12.34,\"startedAt\":1749996400000}'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto answer = Foundation::JSONSerialization::jsonObject(run.out);
+    EXPECT_EQ(text(answer.find("content")->find("spotName")), "Florida Keys");
+    const auto* presentations = answer.find("presentations")->asArray();
+    ASSERT_TRUE(presentations && presentations->size() == 5) << run.out;
+    const char* names[] = {"lockScreen", "expanded", "compactLeading", "compactTrailing", "minimal"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto& p = (*presentations)[i];
+        EXPECT_EQ(text(p.find("presentation")), names[i]);
+        EXPECT_EQ(text(p.find("url")), i == 0 ? "null" : "brookwise://");
+    }
+    auto lockScreen = (*presentations)[0].find("view")->debugDescription();
+    for (const char* shown : {"88", "1:00:00", "\u00b7 12.3 km"})
+        EXPECT_NE(lockScreen.find(shown), std::string::npos) << shown << "\n" << lockScreen;
+
+    auto refused =
+        widget(server.baseURL(), trip + "--content '{\"spotName\":null,\"distanceKm\":1,\"startedAt\":1}'");
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_NE(refused.out.find("not shown"), std::string::npos) << refused.out;
+}
+
 }  // namespace

@@ -40,6 +40,9 @@ std::optional<std::string> widgetURLOf(const UI::Node& node) {
 WidgetConfiguration::WidgetConfiguration(std::string kind, std::shared_ptr<const TimelineSource> timelines)
     : kind_(std::move(kind)), timelines_(std::move(timelines)) {}
 
+WidgetConfiguration::WidgetConfiguration(std::string kind, std::shared_ptr<const ActivitySource> activity)
+    : kind_(std::move(kind)), activity_(std::move(activity)) {}
+
 WidgetConfiguration WidgetConfiguration::configurationDisplayName(
     Foundation::LocalizedStringResource name) const {
     WidgetConfiguration out = *this;

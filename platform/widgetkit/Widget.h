@@ -71,11 +71,15 @@ class TimelineSource {
                                       const TimelineProviderContext& context) const = 0;
 };
 
-// A widget's configuration: its kind, how the gallery presents it, and what draws it. The setters return a
-// copy, so the settings read in the order they are made.
+class ActivitySource;
+
+// A widget's configuration: its kind, how the gallery presents it, and what draws it: a timeline source for a
+// home- or lock-screen widget, an activity source for a Live Activity (whose kind is its attributes type).
+// The setters return a copy, so the settings read in the order they are made.
 class WidgetConfiguration {
   public:
     WidgetConfiguration(std::string kind, std::shared_ptr<const TimelineSource> timelines);
+    WidgetConfiguration(std::string kind, std::shared_ptr<const ActivitySource> activity);
 
     WidgetConfiguration configurationDisplayName(Foundation::LocalizedStringResource name) const;
     WidgetConfiguration description(Foundation::LocalizedStringResource text) const;
@@ -89,6 +93,7 @@ class WidgetConfiguration {
     // Absent: the platform's default families.
     const std::optional<std::vector<WidgetFamily>>& supportedFamilies() const { return families_; }
     const TimelineSource* timelines() const { return timelines_.get(); }
+    const ActivitySource* activity() const { return activity_.get(); }
 
   private:
     std::string kind_;
@@ -96,6 +101,7 @@ class WidgetConfiguration {
     std::optional<Foundation::LocalizedStringResource> description_;
     std::optional<std::vector<WidgetFamily>> families_;
     std::shared_ptr<const TimelineSource> timelines_;
+    std::shared_ptr<const ActivitySource> activity_;
 };
 
 // A widget: a value whose body is its configuration.

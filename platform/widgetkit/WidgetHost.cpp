@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/NumberText.h"
+#include "platform/widgetkit/ActivityConfiguration.h"
 
 namespace WidgetKit {
 
@@ -14,7 +17,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: widgets [--json]\n"
     "       placeholder|snapshot|timeline --kind KIND --family FAMILY [--<parameter>-id ID] [--preview] "
-    "[--json]\n";
+    "[--json]\n"
+    "       activity --kind ATTRIBUTES_TYPE --attributes JSON --content JSON [--stale]\n"
+    "                [--presentation lockScreen|expanded|compactLeading|compactTrailing|minimal|all]\n"
+    "                [--now EPOCH_SECONDS] [--json]\n";
 
 constexpr WidgetFamily kAllFamilies[] = {
     WidgetFamily::systemSmall,      WidgetFamily::systemMedium,      WidgetFamily::systemLarge,
@@ -29,6 +35,13 @@ struct Request {
     StoredConfiguration stored;
     bool preview = false;
     bool json = false;
+    // activity
+    std::optional<std::string> attributes;
+    std::optional<std::string> content;
+    bool stale = false;
+    std::optional<ActivityPresentation> presentation;  // absent: all
+    std::optional<double> now;
+    bool activityOptions = false;  // any of the above given
 };
 
 std::string optionalJSON(const std::optional<std::string>& text) {
@@ -59,6 +72,15 @@ void listWidgets(const std::vector<WidgetConfiguration>& configurations, bool js
     if (json) out << "[";
     for (std::size_t i = 0; i < configurations.size(); ++i) {
         const auto& c = configurations[i];
+        if (c.activity()) {
+            if (json) {
+                out << (i ? ",\n  " : "\n  ") << "{\"kind\": " << UI::jsonString(c.kind())
+                    << ", \"liveActivity\": true}";
+            } else {
+                out << c.kind() << "\n  live activity (activity --kind " << c.kind() << ")\n";
+            }
+            continue;
+        }
         auto parameters = parametersOf(c);
         if (json) {
             out << (i ? ",\n  " : "\n  ") << "{\"kind\": " << UI::jsonString(c.kind())
@@ -113,6 +135,75 @@ std::string policyName(TimelineReloadPolicy::Kind kind) {
     return "?";
 }
 
+std::string optionalURLJSON(const std::optional<std::string>& url) {
+    return url ? UI::jsonString(*url) : "null";
+}
+
+// Draws an activity from pushed records as the system would, in one or every presentation.
+int runActivity(const std::vector<WidgetConfiguration>& configurations, const Request& request,
+                std::ostream& out, std::ostream& err) {
+    const ActivitySource* source = nullptr;
+    for (auto& c : configurations)
+        if (c.activity() && c.kind() == request.kind) source = c.activity();
+    if (!source) {
+        err << "no live activity with attributes type \"" << request.kind << "\"; see `widgets`\n";
+        return WidgetHost::usageError;
+    }
+    if (!request.attributes || !request.content) {
+        err << "--attributes and --content are required\n" << kUsage;
+        return WidgetHost::usageError;
+    }
+    std::unique_ptr<Foundation::ScopedClock> clock;
+    if (request.now)
+        clock = std::make_unique<Foundation::ScopedClock>(
+            std::make_shared<Foundation::ManualClock>(*request.now));
+
+    try {
+        RenderedActivity activity = source->render(*request.attributes, *request.content, request.stale);
+        Foundation::Date date = Foundation::Date::now();
+        std::vector<ActivityPresentation> shown;
+        if (request.presentation) {
+            shown.push_back(*request.presentation);
+        } else {
+            shown.assign(std::begin(kActivityPresentations), std::end(kActivityPresentations));
+        }
+        std::vector<UI::Node> nodes;
+        for (auto p : shown) nodes.push_back(activity.view(p).build());
+
+        if (request.json) {
+            out << "{\n  \"command\": \"activity\",\n  \"kind\": " << UI::jsonString(request.kind)
+                << ",\n  \"date\": " << UI::jsonString(date.iso8601())
+                << ",\n  \"stale\": " << (request.stale ? "true" : "false")
+                << ",\n  \"attributes\": " << activity.attributes
+                << ",\n  \"content\": " << activity.contentState << ",\n  \"presentations\": [";
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                out << (i ? ",\n" : "\n")
+                    << "    {\n      \"presentation\": " << UI::jsonString(name(shown[i]))
+                    << ",\n      \"url\": " << optionalURLJSON(activity.url(shown[i], nodes[i]))
+                    << ",\n      \"view\": " << UI::dumpJSON(nodes[i], 3) << "\n    }";
+            out << "\n  ]\n}\n";
+            return 0;
+        }
+        out << "activity " << request.kind << " at " << date.iso8601() << (request.stale ? ", stale" : "")
+            << "\n";
+        out << "attributes: " << activity.attributes << "\n";
+        out << "content: " << activity.contentState << "\n";
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            auto url = activity.url(shown[i], nodes[i]);
+            out << "presentation " << name(shown[i]) << "\n";
+            out << "url: " << (url ? *url : "none") << "\n";
+            out << "view:\n" << UI::dumpText(nodes[i], 1);
+        }
+        return 0;
+    } catch (const ActivityPayloadError& e) {
+        err << request.kind << " not shown: " << e.what() << "\n";
+        return WidgetHost::dataError;
+    } catch (const std::exception& e) {
+        err << "activity " << request.kind << " failed: " << e.what() << "\n";
+        return 1;
+    }
+}
+
 // Blocking widget work runs on the task pool, as the system runs it; its exceptions come back in the future.
 template <typename F>
 auto onTaskPool(F&& f) {
@@ -141,6 +232,39 @@ int WidgetHost::run(const std::vector<std::string>& arguments, std::ostream& out
             request.json = true;
         } else if (a == "--preview") {
             request.preview = true;
+        } else if (a == "--stale") {
+            request.stale = true;
+            request.activityOptions = true;
+        } else if (a == "--attributes" || a == "--content" || a == "--presentation" || a == "--now") {
+            auto v = value();
+            if (!v) {
+                err << a << " needs a value\n" << kUsage;
+                return usageError;
+            }
+            request.activityOptions = true;
+            if (a == "--attributes") {
+                request.attributes = *v;
+            } else if (a == "--content") {
+                request.content = *v;
+            } else if (a == "--presentation") {
+                if (*v != "all") {
+                    request.presentation = presentationFromName(*v);
+                    if (!request.presentation) {
+                        err << "unknown presentation \"" << *v << "\"; presentations: all";
+                        for (auto p : kActivityPresentations) err << " " << name(p);
+                        err << "\n";
+                        return usageError;
+                    }
+                }
+            } else {
+                char* end = nullptr;
+                double seconds = std::strtod(v->c_str(), &end);
+                if (v->empty() || *end != '\0' || !std::isfinite(seconds)) {
+                    err << "--now takes seconds since 1970, not \"" << *v << "\"\n";
+                    return usageError;
+                }
+                request.now = seconds;
+            }
         } else if (a == "--kind" || a == "--family" ||
                    (a.size() > 5 && a.starts_with("--") && a.ends_with("-id"))) {
             auto v = value();
@@ -170,6 +294,17 @@ int WidgetHost::run(const std::vector<std::string>& arguments, std::ostream& out
     if (request.command == "widgets") {
         listWidgets(configurations_, request.json, out);
         return 0;
+    }
+    if (request.command == "activity") {
+        if (request.family || request.preview || !request.stored.empty()) {
+            err << "an activity has no family, preview or configuration\n" << kUsage;
+            return usageError;
+        }
+        return runActivity(configurations_, request, out, err);
+    }
+    if (request.activityOptions) {
+        err << "--attributes, --content, --stale, --presentation and --now belong to `activity`\n" << kUsage;
+        return usageError;
     }
     if (request.command != "placeholder" && request.command != "snapshot" && request.command != "timeline") {
         err << "unknown command " << request.command << "\n" << kUsage;

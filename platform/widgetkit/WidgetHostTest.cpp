@@ -3,7 +3,9 @@
 #include <sstream>
 
 #include "platform/foundation/Date.h"
+#include "platform/ui/TimerText.h"
 #include "platform/ui/View.h"
+#include "platform/widgetkit/ActivityConfiguration.h"
 #include "platform/widgetkit/AppIntentConfiguration.h"
 #include "platform/widgetkit/WidgetBundle.h"
 #include "platform/widgetkit/WidgetHost.h"
@@ -96,8 +98,52 @@ struct BareWidget {
     }
 };
 
+struct PondVisitAttributes {
+    struct ContentState {
+        std::string angler;
+        double since = 0;  // epoch milliseconds
+        static ContentState decode(const Foundation::KeyedDecodingContainer& c) {
+            return {c.decodeString("angler"), c.decodeDouble("since")};
+        }
+        void encode(ActivityKit::JSONEncodingContainer& c) const {
+            c.encode("angler", angler);
+            c.encode("since", since);
+        }
+        void hash(ActivityKit::Hasher& h) const {
+            h.combine(angler);
+            h.combine(since);
+        }
+        bool operator==(const ContentState&) const = default;
+    };
+    std::string pond;
+    static PondVisitAttributes decode(const Foundation::KeyedDecodingContainer& c) {
+        return {c.decodeString("pond")};
+    }
+    void encode(ActivityKit::JSONEncodingContainer& c) const { c.encode("pond", pond); }
+};
+
+struct PondVisitActivity {
+    WidgetKit::ActivityConfiguration<PondVisitAttributes> body() const {
+        using Context = WidgetKit::ActivityViewContext<PondVisitAttributes>;
+        using Position = WidgetKit::DynamicIslandExpandedRegionPosition;
+        return {[](const Context& c) {
+                    return UI::Text::verbatim(c.attributes.pond + ": " + c.state.angler)
+                        .modifier(WidgetKit::activityBackgroundTint(UI::Color::cyan()));
+                },
+                [](const Context& c) {
+                    return WidgetKit::DynamicIsland(
+                               {{Position::bottom, 1,
+                                 UI::dateText(Foundation::Date::fromEpochMilliseconds(c.state.since),
+                                              UI::DateStyle::timer)}},
+                               UI::Text::verbatim(c.isStale ? "stale" : "fresh"), UI::View(),
+                               UI::Image::systemName("drop"))
+                        .widgetURL(Foundation::URL::parse("pond://visit"));
+                }};
+    }
+};
+
 struct PondBundle : WidgetKit::WidgetBundle<PondBundle> {
-    WidgetKit::WidgetList body() const { return {PondWidget{}, BareWidget{}}; }
+    WidgetKit::WidgetList body() const { return {PondWidget{}, BareWidget{}, PondVisitActivity{}}; }
 };
 
 struct Result {
@@ -132,7 +178,9 @@ TEST_F(WidgetHostTest, ListsTheBundleWidgetsInOrder) {
               "  displayName: none\n"
               "  description: none\n"
               "  families: default\n"
-              "  parameters: none\n");
+              "  parameters: none\n"
+              "PondVisitAttributes\n"
+              "  live activity (activity --kind PondVisitAttributes)\n");
     auto json = run({"widgets", "--json"});
     EXPECT_EQ(
         json.out,
@@ -140,7 +188,8 @@ TEST_F(WidgetHostTest, ListsTheBundleWidgetsInOrder) {
         "\\\"still\\\".\", "
         "\"families\": [\"systemSmall\", \"accessoryInline\"], \"parameters\": [\"pond\"]},\n"
         "  {\"kind\": \"BareWidget\", \"displayName\": null, \"description\": null, \"families\": null, "
-        "\"parameters\": []}\n]\n");
+        "\"parameters\": []},\n"
+        "  {\"kind\": \"PondVisitAttributes\", \"liveActivity\": true}\n]\n");
 }
 
 TEST_F(WidgetHostTest, TimelineDrawsEachEntryForTheFamilyWithItsLinkAndReload) {
@@ -227,6 +276,113 @@ TEST_F(WidgetHostTest, RefusesCommandLinesItCannotRun) {
         EXPECT_TRUE(result.out.empty());
         EXPECT_FALSE(result.err.empty());
     }
+}
+
+constexpr const char* kVisitor = R"({"angler":"Ann","since":1749999000000,"note":"ignored"})";
+
+TEST_F(WidgetHostTest, ActivityIsDrawnFromPushedRecordsInEveryPresentation) {
+    auto result = run({"activity", "--kind", "PondVisitAttributes", "--attributes", R"({"pond":"Mill"})",
+                       "--content", kVisitor, "--now", "1750000000.5"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "activity PondVisitAttributes at 2025-06-15T15:06:40.500Z\n"
+              "attributes: {\"pond\":\"Mill\"}\n"
+              "content: {\"angler\":\"Ann\",\"since\":1749999000000}\n"
+              "presentation lockScreen\n"
+              "url: none\n"
+              "view:\n"
+              "  Text(verbatim: \"Mill: Ann\")\n"
+              "    .activityBackgroundTint(cyan)\n"
+              "presentation expanded\n"
+              "url: pond://visit\n"
+              "view:\n"
+              "  DynamicIslandExpanded\n"
+              "    DynamicIslandExpandedRegion(position: bottom, priority: 1)\n"
+              "      Text(date: \"2025-06-15T14:50:00Z\", style: timer, text: \"16:40\")\n"
+              "presentation compactLeading\n"
+              "url: pond://visit\n"
+              "view:\n"
+              "  Text(verbatim: \"fresh\")\n"
+              "presentation compactTrailing\n"
+              "url: pond://visit\n"
+              "view:\n"
+              "  EmptyView\n"
+              "presentation minimal\n"
+              "url: pond://visit\n"
+              "view:\n"
+              "  Image(systemName: \"drop\")\n");
+
+    auto json =
+        run({"activity", "--kind", "PondVisitAttributes", "--attributes", R"({"pond":"Mill"})", "--content",
+             R"({"angler":"Ann","since":1.5})", "--stale", "--presentation", "compactLeading", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, R"({
+  "command": "activity",
+  "kind": "PondVisitAttributes",
+  "date": "2025-06-15T15:06:40Z",
+  "stale": true,
+  "attributes": {"pond":"Mill"},
+  "content": {"angler":"Ann","since":1.5},
+  "presentations": [
+    {
+      "presentation": "compactLeading",
+      "url": "pond://visit",
+      "view": {
+        "kind": "Text",
+        "attributes": {"verbatim": "stale"},
+        "modifiers": [],
+        "children": []
+      }
+    }
+  ]
+}
+)");
+}
+
+TEST_F(WidgetHostTest, ActivityRecordsTheSystemWouldNotShowAreRefused) {
+    std::string large = R"({"pond":")" + std::string(4096, 'x') + R"("})";
+    std::string fits = R"({"pond":")" + std::string(4096 - 11, 'x') + R"("})";
+    ASSERT_EQ(fits.size(), ActivityKit::maximumPayloadBytes);
+    struct Case {
+        std::string attributes, content;
+        int status;
+        const char* message;
+    } cases[] = {
+        {fits, kVisitor, 0, ""},
+        {large, kVisitor, WidgetKit::WidgetHost::dataError, "attributes: 4107 bytes of JSON"},
+        {R"({"pond":"Mill"})", R"({"angler":null,"since":1})", WidgetKit::WidgetHost::dataError,
+         "content state: does not decode: valueNotFound at angler"},
+        {R"({"pond":"Mill"})", R"({"angler":"Ann","since":"1"})", WidgetKit::WidgetHost::dataError,
+         "content state: does not decode: typeMismatch at since"},
+        {R"({"pond":7})", kVisitor, WidgetKit::WidgetHost::dataError, "attributes: does not decode"},
+        {R"([])", kVisitor, WidgetKit::WidgetHost::dataError, "attributes: does not decode"},
+        {R"({"pond":"Mill"})", "{", WidgetKit::WidgetHost::dataError, "content state: does not decode"},
+    };
+    for (auto& c : cases) {
+        auto result = run({"activity", "--kind", "PondVisitAttributes", "--attributes", c.attributes,
+                           "--content", c.content});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0) continue;
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("PondVisitAttributes not shown: ")) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+
+    std::vector<std::vector<std::string>> bad = {
+        {"activity", "--kind", "PondWidget", "--attributes", "{}", "--content", "{}"},
+        {"activity", "--kind", "PondVisitAttributes", "--content", kVisitor},
+        {"activity", "--kind", "PondVisitAttributes", "--attributes", "{}", "--content", kVisitor,
+         "--presentation", "island"},
+        {"activity", "--kind", "PondVisitAttributes", "--attributes", "{}", "--content", kVisitor, "--now",
+         "soon"},
+        {"activity", "--kind", "PondVisitAttributes", "--attributes", "{}", "--content", kVisitor, "--family",
+         "systemSmall"},
+        {"timeline", "--kind", "PondWidget", "--family", "systemSmall", "--stale"},
+        {"timeline", "--kind", "PondVisitAttributes", "--family", "systemSmall"},
+    };
+    for (auto& arguments : bad)
+        EXPECT_EQ(run(arguments).status, WidgetKit::WidgetHost::usageError)
+            << ::testing::PrintToString(arguments);
 }
 
 }  // namespace

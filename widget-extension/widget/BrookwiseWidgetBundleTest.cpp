@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "devtools/forecast-service/ForecastService.h"
+#include "platform/widgetkit/ActivityConfiguration.h"
 #include "platform/widgetkit/WidgetHost.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
 #include "widget-extension/widget/BrookwiseWidgetBundle.h"
@@ -24,10 +25,19 @@ Result runHost(const std::vector<std::string>& arguments) {
     return {status, out.str(), err.str()};
 }
 
-TEST(BrookwiseWidgetBundleTest, ListsTheSpotWidgetWithItsGallerySettings) {
+TEST(BrookwiseWidgetBundleTest, ListsTheSpotWidgetThenTheThreeActivities) {
     auto widgets = BrookwiseWidgetBundle().body();
-    ASSERT_EQ(widgets.size(), 1u);
+    ASSERT_EQ(widgets.size(), 4u);
+    const char* activities[] = {"FishingSessionAttributes", "GoldenWindowAttributes", "EarSessionAttributes"};
+    for (std::size_t i = 1; i < widgets.size(); ++i) {
+        auto activity = widgets[i].body();
+        EXPECT_EQ(activity.kind(), activities[i - 1]);
+        EXPECT_NE(activity.activity(), nullptr);
+        EXPECT_EQ(activity.timelines(), nullptr);
+    }
+
     auto configuration = widgets[0].body();
+    EXPECT_EQ(configuration.activity(), nullptr);
     EXPECT_EQ(configuration.kind(), "BrookwiseSpotWidget");
     EXPECT_EQ(configuration.configurationDisplayName(),
               Foundation::LocalizedStringResource("Fishing Forecast"));

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "platform/widgetkit/Widget.h"
+#include "widget-extension/live-activities/ScorePuck.h"
 #include "widget-extension/score-rules/ScoreRules.h"
-#include "widget-extension/widget/ScorePuck.h"
 #include "widget-extension/widget/SpotForecastProvider.h"
 #include "widget-extension/widget/SpotWidgetView.h"
 

@@ -1,4 +1,4 @@
-#include "widget-extension/widget/ScorePuck.h"
+#include "widget-extension/live-activities/ScorePuck.h"
 
 #include "widget-extension/score-rules/ScoreRules.h"
 
