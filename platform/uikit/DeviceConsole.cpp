@@ -7,6 +7,7 @@ namespace UIKit {
 
 namespace {
 std::mutex consoleMutex;
+bool closed = false;
 DeviceConsole::Sink& currentSink() {
     static auto* sink = new DeviceConsole::Sink();
     return *sink;
@@ -15,6 +16,7 @@ DeviceConsole::Sink& currentSink() {
 
 void DeviceConsole::writeLine(std::string_view line) {
     std::lock_guard lock(consoleMutex);
+    if (closed) return;
     if (auto& sink = currentSink()) {
         sink(std::string(line));
         return;
@@ -29,6 +31,12 @@ DeviceConsole::Sink DeviceConsole::setSink(Sink sink) {
     auto previous = std::move(currentSink());
     currentSink() = std::move(sink);
     return previous;
+}
+
+void DeviceConsole::close() {
+    std::lock_guard lock(consoleMutex);
+    closed = true;
+    std::fflush(stdout);
 }
 
 }  // namespace UIKit

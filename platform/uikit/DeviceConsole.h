@@ -14,6 +14,9 @@ public:
     static void writeLine(std::string_view line);
     // Sends the lines elsewhere (tests); an empty sink restores standard output. Returns the previous sink.
     static Sink setSink(Sink sink);
+    // Ends the device's output: later lines are dropped. The process calls it before it exits, since threads
+    // that still write while exit() flushes standard output can double or lose a line.
+    static void close();
 };
 
 }  // namespace UIKit

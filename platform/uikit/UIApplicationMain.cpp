@@ -151,6 +151,7 @@ int UIApplicationMain(int argc, char** argv, const std::optional<std::string>& p
         endIfDone();
     });
     main.runMainLoop();
+    DeviceConsole::close();
     return 0;
 }
 
