@@ -118,7 +118,7 @@ ViewHost::Touch ViewHost::press(std::string_view label, double seconds, double d
 }
 
 bool showsLabel(const Node& node, std::string_view label) {
-    for (const char* name : {"text", "verbatim", "systemName"}) {
+    for (const char* name : {"text", "verbatim", "systemName", "systemImage"}) {
         auto value = node.attribute(name);
         if (value && std::holds_alternative<std::string>(*value) && std::get<std::string>(*value) == label)
             return true;

@@ -38,7 +38,7 @@ class ViewHost {
     bool needsDrawing() const { return *dirty_; }
     std::size_t drawingCount() const { return drawings_; }
 
-    // A tap on the control that shows `label` (a text as shown, or a symbol's name).
+    // A tap on the control that shows `label` (a text as shown, or the name of a symbol).
     Touch tap(std::string_view label) { return press(label, 0, 0); }
     // A touch held for `seconds` that moves `distance` points before it ends or is recognised. A button takes
     // any touch that ends on it.
@@ -66,8 +66,8 @@ class ViewHost {
     std::size_t drawings_ = 0;
 };
 
-// Whether the node, or a node inside it (modifier content aside), shows `label` as its text or is the symbol
-// of that name.
+// Whether the node, or a node inside it (modifier content aside), shows `label` as its text or as the name of
+// its symbol.
 bool showsLabel(const Node& node, std::string_view label);
 
 }  // namespace UI
