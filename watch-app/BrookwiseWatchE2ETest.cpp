@@ -123,7 +123,8 @@ TEST(BrookwiseWatchTest, WadeModeSendsAReadingAtMostEveryTenSeconds) {
 }
 
 TEST(BrookwiseWatchTest, ABadCommandLineOrAMissingControlIsReported) {
-    for (const char* arguments : {"--bogus", "--temperature 3", "--duration 2", "--context", "--now soon"})
+    for (const char* arguments :
+         {"--bogus", "--temperature 3", "--duration 2", "--context", "--now soon", "--advance nan"})
         EXPECT_EQ(watch(arguments).status, 64) << arguments;
     EXPECT_EQ(watch("--context '[1]'").status, 1);
     auto run = watch("--json --tap 'End trip'");

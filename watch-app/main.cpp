@@ -2,6 +2,7 @@
 // around it plays the phone's end of the watch link and the person wearing the watch, from the command line.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -127,7 +128,7 @@ std::optional<double> number(const std::string& text) {
     try {
         std::size_t used = 0;
         double value = std::stod(text, &used);
-        if (used == text.size()) return value;
+        if (used == text.size() && std::isfinite(value)) return value;
     } catch (const std::exception&) {
     }
     return std::nullopt;
