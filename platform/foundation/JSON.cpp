@@ -3,21 +3,24 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <map>
+#include <mutex>
 
 namespace Foundation {
 
 namespace {
 constexpr std::size_t kMaxDepth = 512;
 constexpr const char* kNotValidJSON = "The given data was not valid JSON.";
+// A thread keeps the parser of its last document for the next one, up to this size of text; larger documents
+// get a parser of their own that goes with them.
+constexpr std::size_t kKeptCapacity = std::size_t{1} << 18;
+constexpr std::size_t kMinCapacity = std::size_t{1} << 12;
 
-// Where a value sits in its document: the member or element index at each level, from the root down.
-using Position = std::vector<std::uint32_t>;
-
-// Number literals whose value simdjson's tape cannot tell apart from an ordinary one.
+// Number literals whose value the parsed document cannot tell apart from an ordinary one.
 enum class SpecialNumber {
     negativeZero,  // "-0" is stored as the integer 0
     tinyNonZero,   // non-zero digits that may have rounded to 0.0 (1e-400)
@@ -28,14 +31,12 @@ std::string_view trimmedBOM(std::string_view bytes) {
     return bytes;
 }
 
+bool isNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
 std::size_t numberEnd(std::string_view text, std::size_t i) {
-    while (i < text.size()) {
-        char c = text[i];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')
-            ++i;
-        else
-            break;
-    }
+    while (i < text.size() && isNumberCharacter(text[i])) ++i;
     return i;
 }
 
@@ -61,32 +62,18 @@ std::optional<SpecialNumber> classify(std::string_view literal) {
     return SpecialNumber::tinyNonZero;
 }
 
-// Only a text holding one of these can have a special number; most documents skip the scan.
-bool mayHoldSpecialNumbers(std::string_view text) {
-    return text.find("-0") != std::string_view::npos || text.find("e-") != std::string_view::npos ||
-           text.find("E-") != std::string_view::npos || text.find("0.0000000") != std::string_view::npos;
-}
-
-// Walks a document that simdjson accepted and notes the positions of its special numbers.
-std::map<Position, SpecialNumber> scanSpecialNumbers(std::string_view text) {
-    std::map<Position, SpecialNumber> found;
-    Position position;
+// The special literals of a text that the parser accepted, each with its rank among the number literals.
+std::vector<std::pair<std::size_t, SpecialNumber>> scanSpecialNumbers(std::string_view text) {
+    std::vector<std::pair<std::size_t, SpecialNumber>> found;
+    std::size_t rank = 0;
     for (std::size_t i = 0; i < text.size();) {
         char c = text[i];
-        if (c == '{' || c == '[') {
-            position.push_back(0);
-            ++i;
-        } else if (c == '}' || c == ']') {
-            position.pop_back();
-            ++i;
-        } else if (c == ',') {
-            ++position.back();
-            ++i;
-        } else if (c == '"') {
+        if (c == '"') {
             i = stringEnd(text, i);
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             auto end = numberEnd(text, i);
-            if (auto special = classify(text.substr(i, end - i))) found.emplace(position, *special);
+            if (auto special = classify(text.substr(i, end - i))) found.emplace_back(rank, *special);
+            ++rank;
             i = end;
         } else {
             ++i;
@@ -135,329 +122,491 @@ std::optional<std::string> widenBigIntegers(std::string_view text) {
     out.append(text.substr(copied));
     return out;
 }
+}  // namespace
 
-[[noreturn]] void throwCorrupted(std::vector<std::string> path) {
-    throw DecodingError(DecodingError::Kind::dataCorrupted, std::move(path), kNotValidJSON);
+// A parsed document: simdjson's tape of it, read-only once parsed. The tape has one 64-bit word per value
+// (two for a number), the type in the top byte; a container's word holds the position after its end, a
+// string's the offset of its length and bytes in the string buffer.
+class detail::JSONStorage : public detail::JSONStorageCount {
+  public:
+    simdjson::error_code load(std::string_view bytes, bool kept);
+
+    char type(std::uint32_t at) const { return static_cast<char>(tape_[at] >> 56); }
+    std::uint32_t after(std::uint32_t at) const {
+        switch (type(at)) {
+            case '{':
+            case '[':
+                return static_cast<std::uint32_t>(tape_[at]);
+            case 'l':
+            case 'u':
+            case 'd':
+                return at + 2;
+            default:
+                return at + 1;
+        }
+    }
+    std::uint32_t end(std::uint32_t container) const { return after(container) - 1; }  // its closing word
+    // A container's number of elements or members, saturated at 2^24 - 1.
+    std::size_t count(std::uint32_t container) const { return (tape_[container] >> 32) & 0xFFFFFF; }
+    std::string_view string(std::uint32_t at) const {
+        const auto* start = strings_ + (tape_[at] & kPayloadMask);
+        std::uint32_t length;
+        std::memcpy(&length, start, sizeof length);
+        return {reinterpret_cast<const char*>(start + sizeof length), length};
+    }
+    template <typename T>
+    T number(std::uint32_t at) const {
+        T value;
+        std::memcpy(&value, &tape_[at + 1], sizeof value);
+        return value;
+    }
+    // The first member with this key, 0 when there is none.
+    std::uint32_t member(std::uint32_t object, std::string_view key) const {
+        auto close = end(object);
+        for (auto at = object + 1; at < close; at = after(at + 1))
+            if (sameKey(string(at), key)) return at + 1;
+        return 0;
+    }
+    // Only a number read as zero can be special; its document's text is searched the first time one is read.
+    std::optional<SpecialNumber> special(std::uint32_t at) const {
+        if (!specialNumbersFound_.load(std::memory_order_acquire)) locateSpecialNumbers();
+        auto it = std::lower_bound(specialNumbers_.begin(), specialNumbers_.end(), at,
+                                   [](const auto& entry, std::uint32_t p) { return entry.first < p; });
+        if (it == specialNumbers_.end() || it->first != at) return std::nullopt;
+        return it->second;
+    }
+    std::vector<std::string> pathTo(std::uint32_t target) const;
+
+    static constexpr std::uint32_t kRoot = 1;
+
+  private:
+    static constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << 56) - 1;
+    // Keys are short: comparing them in place beats a call to memcmp.
+    static bool sameKey(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    void locateSpecialNumbers() const;
+
+    simdjson::dom::parser parser_;
+    std::unique_ptr<char[]> text_;  // the padded copy the parser reads
+    std::size_t textCapacity_ = 0;
+    const std::uint64_t* tape_ = nullptr;
+    const std::uint8_t* strings_ = nullptr;
+    std::size_t textSize_ = 0;
+    mutable std::mutex specialNumbersMutex_;
+    mutable std::atomic<bool> specialNumbersFound_{false};
+    mutable std::vector<std::pair<std::uint32_t, SpecialNumber>> specialNumbers_;  // by position, in order
+};
+
+namespace detail {
+
+JSONStorageRef::JSONStorageRef(JSONStorage* adopted) noexcept : count_(adopted) {}
+
+JSONStorage* JSONStorageRef::get() const noexcept {
+    return static_cast<JSONStorage*>(count_);
 }
 
-std::string describe(const simdjson::dom::element& element) {
-    switch (element.type()) {
-        case simdjson::dom::element_type::ARRAY:
+void JSONStorageRef::destroy() noexcept {
+    delete static_cast<JSONStorage*>(count_);
+}
+
+simdjson::error_code JSONStorage::load(std::string_view bytes, bool kept) {
+    tape_ = nullptr;
+    strings_ = nullptr;
+    textSize_ = bytes.size();
+    specialNumbers_.clear();
+    specialNumbersFound_.store(false, std::memory_order_relaxed);
+    if (parser_.capacity() < bytes.size() || parser_.max_depth() != kMaxDepth) {
+        auto capacity = std::max<std::size_t>(bytes.size(), 1);
+        if (kept) capacity = std::bit_ceil(std::max(capacity, kMinCapacity));
+        if (auto error = parser_.allocate(capacity, kMaxDepth)) return error;
+        if (auto error = parser_.doc.allocate(capacity)) return error;
+    }
+    if (textCapacity_ < bytes.size() + simdjson::SIMDJSON_PADDING) {
+        textCapacity_ = std::max(bytes.size(), parser_.capacity()) + simdjson::SIMDJSON_PADDING;
+        text_ = std::make_unique_for_overwrite<char[]>(textCapacity_);
+    }
+    if (!bytes.empty()) std::memcpy(text_.get(), bytes.data(), bytes.size());
+    std::memset(text_.get() + bytes.size(), 0, simdjson::SIMDJSON_PADDING);
+    simdjson::dom::element root;
+    if (auto error = parser_.parse(text_.get(), bytes.size(), false).get(root)) return error;
+    tape_ = parser_.doc.tape.get();
+    strings_ = parser_.doc.string_buf.get();
+    return simdjson::SUCCESS;
+}
+
+// The text's number literals and the tape's numbers come in the same order.
+void JSONStorage::locateSpecialNumbers() const {
+    std::lock_guard lock(specialNumbersMutex_);
+    if (specialNumbersFound_.load(std::memory_order_relaxed)) return;
+    auto found = scanSpecialNumbers(std::string_view(text_.get(), textSize_));
+    auto next = found.begin();
+    std::size_t rank = 0;
+    auto last = static_cast<std::uint32_t>(tape_[0]);  // the closing root word
+    for (std::uint32_t at = kRoot; at < last && next != found.end();) {
+        auto t = type(at);
+        if (t == 'l' || t == 'u' || t == 'd') {
+            if (next->first == rank) specialNumbers_.emplace_back(at, (next++)->second);
+            ++rank;
+            at += 2;
+        } else {
+            ++at;
+        }
+    }
+    specialNumbersFound_.store(true, std::memory_order_release);
+}
+
+std::vector<std::string> JSONStorage::pathTo(std::uint32_t target) const {
+    std::vector<std::string> path;
+    auto contains = [&](std::uint32_t value) { return value <= target && target < after(value); };
+    for (auto at = kRoot; at != target;) {
+        auto next = at;
+        if (type(at) == '{') {
+            for (auto key = at + 1; key < end(at); key = after(key + 1)) {
+                if (contains(key + 1)) {
+                    path.emplace_back(string(key));
+                    next = key + 1;
+                    break;
+                }
+            }
+        } else if (type(at) == '[') {
+            std::size_t index = 0;
+            for (auto item = at + 1; item < end(at); item = after(item), ++index) {
+                if (contains(item)) {
+                    path.push_back("Index " + std::to_string(index));
+                    next = item;
+                    break;
+                }
+            }
+        }
+        if (next == at) break;  // not a position of this document
+        at = next;
+    }
+    return path;
+}
+
+}  // namespace detail
+
+namespace {
+using detail::JSONStorage;
+using detail::JSONStorageRef;
+
+// The parser a thread keeps between documents; it is free when this holds its only reference.
+struct KeptStorage {
+    JSONStorageRef storage;
+    JSONStorageRef lease() {
+        if (!storage.get()) storage = JSONStorageRef(new JSONStorage());
+        if (storage.get()->references.load(std::memory_order_acquire) != 1) return {};
+        return storage;
+    }
+};
+thread_local KeptStorage keptStorage;
+
+// Parses a fresh document; its storage is shared by nothing else while the document lives.
+JSONStorageRef parseStorage(std::string_view bytes) {
+    bytes = trimmedBOM(bytes);
+    JSONStorageRef storage;
+    bool kept = bytes.size() <= kKeptCapacity;
+    if (kept) storage = keptStorage.lease();
+    if (!storage.get()) {
+        storage = JSONStorageRef(new JSONStorage());
+        kept = false;
+    }
+    auto* writable = storage.get();
+    auto error = writable->load(bytes, kept);
+    if (error == simdjson::NUMBER_ERROR) {
+        if (auto widened = widenBigIntegers(bytes)) error = writable->load(*widened, kept);
+    }
+    // simdjson checks all of the text up front: invalid UTF-8 or a bad number fails the whole document
+    // here, even inside a value that nobody decodes, where the platform's decoder would only fail on
+    // decoding it.
+    if (error) throw DecodingError(DecodingError::Kind::dataCorrupted, {}, kNotValidJSON);
+    return storage;
+}
+
+const char* describe(char type) {
+    switch (type) {
+        case '[':
             return "an array";
-        case simdjson::dom::element_type::OBJECT:
+        case '{':
             return "a dictionary";
-        case simdjson::dom::element_type::INT64:
-        case simdjson::dom::element_type::UINT64:
-        case simdjson::dom::element_type::DOUBLE:
+        case 'l':
+        case 'u':
+        case 'd':
             return "a number";
-        case simdjson::dom::element_type::STRING:
+        case '"':
             return "a string";
-        case simdjson::dom::element_type::BOOL:
+        case 't':
+        case 'f':
             return "a boolean";
-        case simdjson::dom::element_type::NULL_VALUE:
+        case 'n':
             return "null";
     }
     return "a value";
 }
 
-[[noreturn]] void throwMismatch(const std::vector<std::string>& path, std::string_view expected,
-                                const simdjson::dom::element& found) {
-    throw DecodingError(
-        DecodingError::Kind::typeMismatch, path,
-        "Expected to decode " + std::string(expected) + " but found " + describe(found) + " instead.");
+// The errors find their coding path in the document only when thrown.
+[[noreturn]] void throwCorrupted(const JSONStorage& storage, std::uint32_t at) {
+    throw DecodingError(DecodingError::Kind::dataCorrupted, storage.pathTo(at), kNotValidJSON);
 }
 
-[[noreturn]] void throwNull(const std::vector<std::string>& path, std::string_view expected) {
-    throw DecodingError(DecodingError::Kind::valueNotFound, path,
+[[noreturn]] void throwMismatch(const JSONStorage& storage, std::uint32_t at, std::string_view expected) {
+    throw DecodingError(DecodingError::Kind::typeMismatch, storage.pathTo(at),
+                        "Expected to decode " + std::string(expected) + " but found " +
+                            describe(storage.type(at)) + " instead.");
+}
+
+[[noreturn]] void throwNull(const JSONStorage* storage, std::uint32_t at, std::string_view expected) {
+    throw DecodingError(DecodingError::Kind::valueNotFound,
+                        storage ? storage->pathTo(at) : std::vector<std::string>{},
                         "Expected " + std::string(expected) + " value but found null instead.");
 }
 
-std::vector<std::string> appending(const std::vector<std::string>& path, std::string component) {
-    auto out = path;
-    out.push_back(std::move(component));
-    return out;
+bool isNull(const JSONStorage* storage, std::uint32_t at) {
+    return !storage || storage->type(at) == 'n';
 }
 
-// The parsed text and simdjson's tape for it; every node of the document shares it, read-only.
-struct JSONStorage {
-    simdjson::padded_string text;
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    std::map<Position, SpecialNumber> specialNumbers;
+std::string decodeString(const JSONStorage* storage, std::uint32_t at) {
+    if (isNull(storage, at)) throwNull(storage, at, "String");
+    if (storage->type(at) != '"') throwMismatch(*storage, at, "String");
+    return std::string(storage->string(at));
+}
 
-    simdjson::error_code load(std::string_view bytes) {
-        text = simdjson::padded_string(bytes.data(), bytes.size());
-        if (auto error = parser.allocate(std::max<std::size_t>(bytes.size(), 1), kMaxDepth)) return error;
-        return parser.parse(text).get(root);
-    }
-
-    std::optional<SpecialNumber> special(const Position& position) const {
-        if (specialNumbers.empty()) return std::nullopt;
-        auto it = specialNumbers.find(position);
-        if (it == specialNumbers.end()) return std::nullopt;
-        return it->second;
-    }
-
-    // Parses a fresh document; the parser belongs to it alone, so documents never share state.
-    static std::shared_ptr<const JSONStorage> parse(std::string_view bytes) {
-        bytes = trimmedBOM(bytes);
-        auto storage = std::make_shared<JSONStorage>();
-        auto error = storage->load(bytes);
-        if (error == simdjson::NUMBER_ERROR) {
-            if (auto widened = widenBigIntegers(bytes)) error = storage->load(*widened);
+double decodeDouble(const JSONStorage* storage, std::uint32_t at) {
+    if (isNull(storage, at)) throwNull(storage, at, "Double");
+    switch (storage->type(at)) {
+        case 'l': {
+            auto value = storage->number<std::int64_t>(at);
+            if (value == 0 && storage->special(at) == SpecialNumber::negativeZero) return -0.0;
+            return static_cast<double>(value);
         }
-        // simdjson checks all of the text up front: invalid UTF-8 or a bad number fails the whole document
-        // here, even inside a value that nobody decodes, where the platform's decoder would only fail on
-        // decoding it.
-        if (error) throwCorrupted({});
-        std::string_view parsed(storage->text.data(), storage->text.size());
-        if (mayHoldSpecialNumbers(parsed)) storage->specialNumbers = scanSpecialNumbers(parsed);
-        return storage;
+        case 'u':
+            return static_cast<double>(storage->number<std::uint64_t>(at));
+        case 'd': {
+            auto value = storage->number<double>(at);
+            if (value == 0 && storage->special(at) == SpecialNumber::tinyNonZero)
+                throwCorrupted(*storage, at);
+            return value;
+        }
+        default:
+            throwMismatch(*storage, at, "Double");
     }
-};
+}
+
+bool decodeBool(const JSONStorage* storage, std::uint32_t at) {
+    if (isNull(storage, at)) throwNull(storage, at, "Bool");
+    switch (storage->type(at)) {
+        case 't':
+            return true;
+        case 'f':
+            return false;
+        default:
+            throwMismatch(*storage, at, "Bool");
+    }
+}
 }  // namespace
-
-struct JSONNode::Impl {
-    std::shared_ptr<const JSONStorage> storage;
-    simdjson::dom::element element;
-    Position position;                          // kept only when the document has special numbers
-    std::vector<simdjson::dom::element> items;  // an array's elements, for unkeyed containers
-
-    std::shared_ptr<const Impl> child(simdjson::dom::element value, std::uint32_t index) const {
-        auto impl = std::make_shared<Impl>();
-        impl->storage = storage;
-        impl->element = value;
-        if (!storage->specialNumbers.empty()) {
-            impl->position = position;
-            impl->position.push_back(index);
-        }
-        return impl;
-    }
-};
 
 // ---- JSONNode
 
 bool JSONNode::isNull() const {
-    return !impl_ || impl_->element.is_null();
+    return Foundation::isNull(storage_.get(), position_);
 }
 
-KeyedDecodingContainer JSONNode::keyedContainer() const {
-    if (isNull()) throwNull(path_, "Dictionary<String, Any>");
-    if (!impl_->element.is_object()) throwMismatch(path_, "Dictionary<String, Any>", impl_->element);
+KeyedDecodingContainer JSONNode::keyedContainer() const& {
+    return JSONNode(*this).keyedContainer();
+}
+
+KeyedDecodingContainer JSONNode::keyedContainer() && {
+    const auto* storage = storage_.get();
+    if (Foundation::isNull(storage, position_)) throwNull(storage, position_, "Dictionary<String, Any>");
+    if (storage->type(position_) != '{') throwMismatch(*storage, position_, "Dictionary<String, Any>");
     KeyedDecodingContainer container;
-    container.node_ = *this;
+    container.node_ = std::move(*this);
     return container;
 }
 
 UnkeyedDecodingContainer JSONNode::unkeyedContainer() const {
-    if (isNull()) throwNull(path_, "Array<Any>");
-    if (!impl_->element.is_array()) throwMismatch(path_, "Array<Any>", impl_->element);
-    // Index once: simdjson's own indexed access walks the array from its start.
-    auto impl = std::make_shared<Impl>(*impl_);
-    simdjson::dom::array array = impl_->element.get_array().value_unsafe();
-    for (auto item : array) impl->items.push_back(item);
+    const auto* storage = storage_.get();
+    if (Foundation::isNull(storage, position_)) throwNull(storage, position_, "Array<Any>");
+    if (storage->type(position_) != '[') throwMismatch(*storage, position_, "Array<Any>");
     UnkeyedDecodingContainer container;
-    container.node_.impl_ = std::move(impl);
-    container.node_.path_ = path_;
+    // Indexed once: finding an element walks the array from its start.
+    auto close = storage->end(position_);
+    container.items_.reserve(storage->count(position_));
+    for (auto at = position_ + 1; at < close; at = storage->after(at)) container.items_.push_back(at);
+    container.node_ = *this;
     return container;
 }
 
 std::string JSONNode::decodeString() const {
-    if (isNull()) throwNull(path_, "String");
-    std::string_view text;
-    if (impl_->element.get_string().get(text)) throwMismatch(path_, "String", impl_->element);
-    return std::string(text);
+    return Foundation::decodeString(storage_.get(), position_);
 }
 
 double JSONNode::decodeDouble() const {
-    if (isNull()) throwNull(path_, "Double");
-    const auto& element = impl_->element;
-    switch (element.type()) {
-        case simdjson::dom::element_type::INT64: {
-            auto value = element.get_int64().value_unsafe();
-            if (value == 0 && impl_->storage->special(impl_->position) == SpecialNumber::negativeZero)
-                return -0.0;
-            return static_cast<double>(value);
-        }
-        case simdjson::dom::element_type::UINT64:
-            return static_cast<double>(element.get_uint64().value_unsafe());
-        case simdjson::dom::element_type::DOUBLE: {
-            auto value = element.get_double().value_unsafe();
-            if (value == 0 && impl_->storage->special(impl_->position) == SpecialNumber::tinyNonZero)
-                throwCorrupted(path_);
-            return value;
-        }
-        default:
-            throwMismatch(path_, "Double", element);
-    }
+    return Foundation::decodeDouble(storage_.get(), position_);
 }
 
 bool JSONNode::decodeBool() const {
-    if (isNull()) throwNull(path_, "Bool");
-    bool value = false;
-    if (impl_->element.get_bool().get(value)) throwMismatch(path_, "Bool", impl_->element);
-    return value;
+    return Foundation::decodeBool(storage_.get(), position_);
+}
+
+std::vector<std::string> JSONNode::codingPath() const {
+    if (!storage_.get()) return {};
+    return storage_.get()->pathTo(position_);
 }
 
 // ---- KeyedDecodingContainer
 
-std::optional<JSONNode> KeyedDecodingContainer::child(std::string_view key) const {
-    if (!node_.impl_) return std::nullopt;
-    std::uint32_t index = 0;
-    // The first of duplicate keys wins.
-    simdjson::dom::object object = node_.impl_->element.get_object().value_unsafe();
-    for (auto field : object) {
-        if (field.key == key) {
-            JSONNode node;
-            node.impl_ = node_.impl_->child(field.value, index);
-            node.path_ = appending(node_.path_, std::string(key));
-            return node;
-        }
-        ++index;
-    }
-    return std::nullopt;
+std::uint32_t KeyedDecodingContainer::find(std::string_view key) const {
+    const auto* storage = node_.storage_.get();
+    return storage ? storage->member(node_.position_, key) : 0;
 }
 
-JSONNode KeyedDecodingContainer::require(std::string_view key) const {
-    if (auto node = child(key)) return *node;
-    throw DecodingError(DecodingError::Kind::keyNotFound, appending(node_.path_, std::string(key)),
+std::uint32_t KeyedDecodingContainer::require(std::string_view key) const {
+    if (auto at = find(key)) return at;
+    auto path = codingPath();
+    path.emplace_back(key);
+    throw DecodingError(DecodingError::Kind::keyNotFound, std::move(path),
                         "No value associated with key \"" + std::string(key) + "\".");
 }
 
+KeyedDecodingContainer KeyedDecodingContainer::nested(std::uint32_t position) const {
+    JSONNode node;
+    node.storage_ = node_.storage_;
+    node.position_ = position;
+    return std::move(node).keyedContainer();
+}
+
 bool KeyedDecodingContainer::contains(std::string_view key) const {
-    return child(key).has_value();
+    return find(key) != 0;
+}
+
+std::uint32_t KeyedDecodingContainer::present(std::string_view key) const {
+    auto at = find(key);
+    return at && !Foundation::isNull(node_.storage_.get(), at) ? at : 0;
 }
 
 bool KeyedDecodingContainer::decodeNil(std::string_view key) const {
-    auto node = child(key);
-    return !node || node->isNull();
+    return present(key) == 0;
 }
 
 std::string KeyedDecodingContainer::decodeString(std::string_view key) const {
-    return require(key).decodeString();
+    return Foundation::decodeString(node_.storage_.get(), require(key));
 }
 
 double KeyedDecodingContainer::decodeDouble(std::string_view key) const {
-    return require(key).decodeDouble();
+    return Foundation::decodeDouble(node_.storage_.get(), require(key));
 }
 
 bool KeyedDecodingContainer::decodeBool(std::string_view key) const {
-    return require(key).decodeBool();
+    return Foundation::decodeBool(node_.storage_.get(), require(key));
 }
 
 std::optional<std::string> KeyedDecodingContainer::decodeStringIfPresent(std::string_view key) const {
-    auto node = child(key);
-    if (!node || node->isNull()) return std::nullopt;
-    return node->decodeString();
+    auto at = present(key);
+    if (!at) return std::nullopt;
+    return Foundation::decodeString(node_.storage_.get(), at);
 }
 
 std::optional<double> KeyedDecodingContainer::decodeDoubleIfPresent(std::string_view key) const {
-    auto node = child(key);
-    if (!node || node->isNull()) return std::nullopt;
-    return node->decodeDouble();
+    auto at = present(key);
+    if (!at) return std::nullopt;
+    return Foundation::decodeDouble(node_.storage_.get(), at);
 }
 
 std::optional<bool> KeyedDecodingContainer::decodeBoolIfPresent(std::string_view key) const {
-    auto node = child(key);
-    if (!node || node->isNull()) return std::nullopt;
-    return node->decodeBool();
+    auto at = present(key);
+    if (!at) return std::nullopt;
+    return Foundation::decodeBool(node_.storage_.get(), at);
 }
 
 KeyedDecodingContainer KeyedDecodingContainer::nestedContainer(std::string_view key) const {
-    return require(key).keyedContainer();
+    return nested(require(key));
 }
 
 std::optional<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainerIfPresent(
     std::string_view key) const {
-    auto node = child(key);
-    if (!node || node->isNull()) return std::nullopt;
-    return node->keyedContainer();
+    auto at = present(key);
+    if (!at) return std::nullopt;
+    return nested(at);
 }
 
 UnkeyedDecodingContainer KeyedDecodingContainer::nestedUnkeyedContainer(std::string_view key) const {
-    return require(key).unkeyedContainer();
+    JSONNode node;
+    node.storage_ = node_.storage_;
+    node.position_ = require(key);
+    return node.unkeyedContainer();
 }
 
 // ---- UnkeyedDecodingContainer
 
-std::size_t UnkeyedDecodingContainer::count() const {
-    return node_.impl_ ? node_.impl_->items.size() : 0;
-}
-
 JSONNode UnkeyedDecodingContainer::at(std::size_t index) const {
-    auto path = appending(node_.path_, "Index " + std::to_string(index));
-    if (index >= count())
+    if (index >= count()) {
+        auto path = node_.codingPath();
+        path.push_back("Index " + std::to_string(index));
         throw DecodingError(DecodingError::Kind::valueNotFound, std::move(path),
                             "Unkeyed container is at end.");
+    }
     JSONNode node;
-    node.impl_ = node_.impl_->child(node_.impl_->items[index], static_cast<std::uint32_t>(index));
-    node.path_ = std::move(path);
+    node.storage_ = node_.storage_;
+    node.position_ = items_[index];
     return node;
 }
 
 // ---- JSONDocument
 
 JSONDocument JSONDocument::parse(std::string_view bytes) {
-    auto storage = JSONStorage::parse(bytes);
-    auto impl = std::make_shared<JSONNode::Impl>();
-    impl->storage = storage;
-    impl->element = storage->root;
     JSONDocument document;
-    document.root_.impl_ = std::move(impl);
+    document.root_.storage_ = parseStorage(bytes);
+    document.root_.position_ = JSONStorage::kRoot;
     return document;
 }
 
 // ---- JSONSerialization
 
 namespace {
-Value toValue(const simdjson::dom::element& element, const JSONStorage& storage, Position& position) {
-    using Type = simdjson::dom::element_type;
-    switch (element.type()) {
-        case Type::NULL_VALUE:
-            return Value();
-        case Type::BOOL:
-            return Value(element.get_bool().value_unsafe());
-        case Type::INT64: {
-            auto value = element.get_int64().value_unsafe();
+Value toValue(const JSONStorage& storage, std::uint32_t at) {
+    switch (storage.type(at)) {
+        case 't':
+            return Value(true);
+        case 'f':
+            return Value(false);
+        case 'l': {
+            auto value = storage.number<std::int64_t>(at);
             // An integer has no negative zero; a real keeps the sign.
-            if (value == 0 && storage.special(position) == SpecialNumber::negativeZero) return Value(-0.0);
+            if (value == 0 && storage.special(at) == SpecialNumber::negativeZero) return Value(-0.0);
             return Value(value);
         }
-        case Type::UINT64:
-            return Value(static_cast<double>(element.get_uint64().value_unsafe()));
-        case Type::DOUBLE: {
-            double value = element.get_double().value_unsafe();
-            if (value == 0 && storage.special(position) == SpecialNumber::tinyNonZero) throwCorrupted({});
+        case 'u':
+            return Value(static_cast<double>(storage.number<std::uint64_t>(at)));
+        case 'd': {
+            auto value = storage.number<double>(at);
+            if (value == 0 && storage.special(at) == SpecialNumber::tinyNonZero)
+                throw DecodingError(DecodingError::Kind::dataCorrupted, {}, kNotValidJSON);
             return Value(value);
         }
-        case Type::STRING:
-            return Value(std::string(element.get_string().value_unsafe()));
-        case Type::ARRAY: {
+        case '"':
+            return Value(storage.string(at));
+        case '[': {
             Array array;
-            position.push_back(0);
-            simdjson::dom::array items = element.get_array().value_unsafe();
-            for (auto item : items) {
-                array.push_back(toValue(item, storage, position));
-                ++position.back();
-            }
-            position.pop_back();
+            for (auto item = at + 1; item < storage.end(at); item = storage.after(item))
+                array.push_back(toValue(storage, item));
             return Value(std::move(array));
         }
-        case Type::OBJECT: {
+        case '{': {
             Dictionary dictionary;
-            position.push_back(0);
-            simdjson::dom::object fields = element.get_object().value_unsafe();
-            for (auto field : fields) {
-                auto value = toValue(field.value, storage, position);
-                dictionary.emplace(std::string(field.key),
-                                   std::move(value));  // the first of duplicates stays
-                ++position.back();
+            for (auto key = at + 1; key < storage.end(at); key = storage.after(key + 1)) {
+                auto value = toValue(storage, key + 1);
+                dictionary.emplace(storage.string(key), std::move(value));  // the first of duplicates stays
             }
-            position.pop_back();
             return Value(std::move(dictionary));
         }
+        default:
+            return Value();
     }
-    return Value();
 }
 
 void appendNumber(std::string& out, double value) {
@@ -593,9 +742,8 @@ void write(std::string& out, const Value& value, bool pretty, int depth) {
 }  // namespace
 
 Value JSONSerialization::jsonObject(std::string_view bytes) {
-    auto storage = JSONStorage::parse(bytes);
-    Position position;
-    return toValue(storage->root, *storage, position);
+    auto storage = parseStorage(bytes);
+    return toValue(*storage.get(), JSONStorage::kRoot);
 }
 
 std::string JSONSerialization::data(const Value& value, bool prettyPrinted) {

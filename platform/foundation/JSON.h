@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -28,28 +30,61 @@ class JSONDocument;
 class KeyedDecodingContainer;
 class UnkeyedDecodingContainer;
 
-// One JSON value inside a parsed document; cheap to copy; valid while the document lives.
+namespace detail {
+class JSONStorage;
+
+// The reference count of a parsed document.
+struct JSONStorageCount {
+    std::atomic<std::uint32_t> references{1};
+};
+
+// Shares a parsed document: nodes and containers hold one, so that they stay valid after their JSONDocument.
+class JSONStorageRef {
+  public:
+    JSONStorageRef() = default;
+    explicit JSONStorageRef(JSONStorage* adopted) noexcept;
+    JSONStorageRef(const JSONStorageRef& other) noexcept : count_(other.count_) {
+        if (count_) count_->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    JSONStorageRef(JSONStorageRef&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+    JSONStorageRef& operator=(JSONStorageRef other) noexcept {
+        std::swap(count_, other.count_);
+        return *this;
+    }
+    ~JSONStorageRef() {
+        if (count_ && count_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
+    }
+    JSONStorage* get() const noexcept;
+
+  private:
+    void destroy() noexcept;
+    JSONStorageCount* count_ = nullptr;
+};
+}  // namespace detail
+
+// One JSON value inside a parsed document; cheap to copy (no allocation); keeps its document alive.
 class JSONNode {
-public:
+  public:
     bool isNull() const;
-    KeyedDecodingContainer keyedContainer() const;      // typeMismatch unless an object
+    KeyedDecodingContainer keyedContainer() const&;  // typeMismatch unless an object
+    KeyedDecodingContainer keyedContainer() &&;
     UnkeyedDecodingContainer unkeyedContainer() const;  // typeMismatch unless an array
     std::string decodeString() const;
     double decodeDouble() const;
     bool decodeBool() const;
-    const std::vector<std::string>& codingPath() const { return path_; }
+    // Found again in the document when asked for: a node carries no path of its own.
+    std::vector<std::string> codingPath() const;
 
-private:
+  private:
     friend class JSONDocument;
     friend class KeyedDecodingContainer;
     friend class UnkeyedDecodingContainer;
-    struct Impl;
-    std::shared_ptr<const Impl> impl_;
-    std::vector<std::string> path_;
+    detail::JSONStorageRef storage_;
+    std::uint32_t position_ = 0;  // where the value starts in the parsed document
 };
 
 class KeyedDecodingContainer {
-public:
+  public:
     bool contains(std::string_view key) const;
     bool decodeNil(std::string_view key) const;  // true when missing or null
 
@@ -76,18 +111,20 @@ public:
         return T::decode(*nested);
     }
 
-    const std::vector<std::string>& codingPath() const { return node_.codingPath(); }
+    std::vector<std::string> codingPath() const { return node_.codingPath(); }
 
-private:
+  private:
     friend class JSONNode;
-    std::optional<JSONNode> child(std::string_view key) const;
-    JSONNode require(std::string_view key) const;
+    std::uint32_t find(std::string_view key) const;     // 0 when missing
+    std::uint32_t present(std::string_view key) const;  // 0 when missing or null
+    std::uint32_t require(std::string_view key) const;
+    KeyedDecodingContainer nested(std::uint32_t position) const;
     JSONNode node_;
 };
 
 class UnkeyedDecodingContainer {
-public:
-    std::size_t count() const;
+  public:
+    std::size_t count() const { return items_.size(); }
     JSONNode at(std::size_t index) const;
 
     // For T with `static T decode(const KeyedDecodingContainer&)`.
@@ -99,28 +136,34 @@ public:
         return out;
     }
 
-private:
+  private:
     friend class JSONNode;
     JSONNode node_;
+    std::vector<std::uint32_t> items_;  // where each element starts, found once
 };
 
 // A parsed document. parse() throws DecodingError(dataCorrupted) for text that is not valid JSON.
 class JSONDocument {
-public:
+  public:
     static JSONDocument parse(std::string_view bytes);
-    JSONNode root() const { return root_; }
+    JSONNode root() const& { return root_; }
+    JSONNode root() && { return std::move(root_); }
 
-private:
+  private:
     JSONNode root_;
 };
 
 class JSONDecoder {
-public:
+  public:
     // For T with `static T decode(const KeyedDecodingContainer&)`: the top level must be an object.
     template <typename T>
     T decode(std::string_view bytes) const {
-        auto document = JSONDocument::parse(bytes);
-        return T::decode(document.root().keyedContainer());
+        return T::decode(JSONDocument::parse(bytes).root().keyedContainer());
+    }
+    // The same with a decode function, for records that have no decode of their own.
+    template <typename Decode>
+    auto decode(std::string_view bytes, Decode&& decodeRecord) const {
+        return decodeRecord(JSONDocument::parse(bytes).root().keyedContainer());
     }
 };
 
@@ -128,7 +171,7 @@ public:
 // (but -0 a real -0.0), others reals; objects become dictionaries, the first of duplicate keys kept.
 // Throws DecodingError(dataCorrupted) for text that is not JSON.
 class JSONSerialization {
-public:
+  public:
     static Value jsonObject(std::string_view bytes);
     // Compact, or pretty with a two-space indent and " : " after keys; keys in the dictionary's order
     // (sorted). Data is written as standard Base64 text, dates as epoch seconds. Reals are written in their
