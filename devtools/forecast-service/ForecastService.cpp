@@ -303,6 +303,8 @@ int Server::start(int port) {
     http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Idle kept-alive connections hold a worker until this runs out, and stop() waits for them.
     http->set_keep_alive_timeout(1);
+    // Without it, the second answer on a reused connection waits for the client's delayed ACK (about 40 ms).
+    http->set_tcp_nodelay(true);
     int listenFd = -1;
     // Without SO_REUSEPORT (the library's default sets it) a second service on a taken port fails to start.
     http->set_socket_options([&listenFd](socket_t fd) {

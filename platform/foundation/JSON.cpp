@@ -184,7 +184,14 @@ class detail::JSONStorage : public detail::JSONStorageCount {
     // Keys are short: comparing them in place beats a call to memcmp.
     static bool sameKey(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
+        std::size_t i = 0;
+        for (; i + 4 <= a.size(); i += 4) {
+            std::uint32_t x, y;
+            std::memcpy(&x, a.data() + i, 4);
+            std::memcpy(&y, b.data() + i, 4);
+            if (x != y) return false;
+        }
+        for (; i < a.size(); ++i)
             if (a[i] != b[i]) return false;
         return true;
     }
@@ -396,6 +403,11 @@ double decodeDouble(const JSONStorage* storage, std::uint32_t at) {
     }
 }
 
+void checkObject(const JSONStorage* storage, std::uint32_t at) {
+    if (isNull(storage, at)) throwNull(storage, at, "Dictionary<String, Any>");
+    if (storage->type(at) != '{') throwMismatch(*storage, at, "Dictionary<String, Any>");
+}
+
 bool decodeBool(const JSONStorage* storage, std::uint32_t at) {
     if (isNull(storage, at)) throwNull(storage, at, "Bool");
     switch (storage->type(at)) {
@@ -420,9 +432,7 @@ KeyedDecodingContainer JSONNode::keyedContainer() const& {
 }
 
 KeyedDecodingContainer JSONNode::keyedContainer() && {
-    const auto* storage = storage_.get();
-    if (Foundation::isNull(storage, position_)) throwNull(storage, position_, "Dictionary<String, Any>");
-    if (storage->type(position_) != '{') throwMismatch(*storage, position_, "Dictionary<String, Any>");
+    checkObject(storage_.get(), position_);
     KeyedDecodingContainer container;
     container.node_ = std::move(*this);
     return container;
@@ -554,6 +564,13 @@ JSONNode UnkeyedDecodingContainer::at(std::size_t index) const {
     node.storage_ = node_.storage_;
     node.position_ = items_[index];
     return node;
+}
+
+void UnkeyedDecodingContainer::point(KeyedDecodingContainer& container, std::size_t index) const {
+    auto& node = container.node_;
+    if (!node.storage_.get()) node.storage_ = node_.storage_;
+    node.position_ = items_[index];
+    checkObject(node.storage_.get(), node.position_);
 }
 
 // ---- JSONDocument

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,7 @@ class KeyedDecodingContainer {
 
   private:
     friend class JSONNode;
+    friend class UnkeyedDecodingContainer;
     std::uint32_t find(std::string_view key) const;     // 0 when missing
     std::uint32_t present(std::string_view key) const;  // 0 when missing or null
     std::uint32_t require(std::string_view key) const;
@@ -130,14 +132,24 @@ class UnkeyedDecodingContainer {
     // For T with `static T decode(const KeyedDecodingContainer&)`.
     template <typename T>
     std::vector<T> decodeAll() const {
-        std::vector<T> out;
+        return decodeAll([](const KeyedDecodingContainer& element) { return T::decode(element); });
+    }
+    // Every element through a decode function; each must be an object, as for at(i).keyedContainer().
+    template <typename Decode>
+    auto decodeAll(Decode&& decodeElement) const {
+        std::vector<std::decay_t<std::invoke_result_t<Decode&, const KeyedDecodingContainer&>>> out;
         out.reserve(count());
-        for (std::size_t i = 0; i < count(); ++i) out.push_back(T::decode(at(i).keyedContainer()));
+        KeyedDecodingContainer element;  // one container for all, pointed at each element in turn
+        for (std::size_t i = 0; i < count(); ++i) {
+            point(element, i);
+            out.push_back(decodeElement(std::as_const(element)));
+        }
         return out;
     }
 
   private:
     friend class JSONNode;
+    void point(KeyedDecodingContainer& container, std::size_t index) const;
     JSONNode node_;
     std::vector<std::uint32_t> items_;  // where each element starts, found once
 };

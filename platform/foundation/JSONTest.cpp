@@ -273,3 +273,56 @@ TEST(JSONSerialization, WritesAndRoundTrips) {
     EXPECT_EQ(JSONSerialization::jsonObject(JSONSerialization::data(small, true)), small);
     EXPECT_EQ(jsonQuoted("a\"b\tc"), R"("a\"b\tc")");
 }
+
+TEST(JSONDecoder, ContainersOutliveTheirDocumentAndLaterParses) {
+    // A thread parses its next document with the parser of its last one only when nothing refers to that.
+    auto first = JSONDocument::parse(R"({"name":"first","list":[{"v":1},{"v":-0}]})").root().keyedContainer();
+    auto list = first.nestedUnkeyedContainer("list");
+    auto second = JSONDocument::parse(R"({"name":"second","list":[{"v":0}]})").root().keyedContainer();
+    EXPECT_EQ(first.decodeString("name"), "first");
+    EXPECT_EQ(second.decodeString("name"), "second");
+    EXPECT_TRUE(std::signbit(list.at(1).keyedContainer().decodeDouble("v")));
+    EXPECT_FALSE(
+        std::signbit(second.nestedUnkeyedContainer("list").at(0).keyedContainer().decodeDouble("v")));
+
+    // Handed to another thread, which reads and drops it while this one parses on.
+    first = second = {};
+    std::thread reader([list = std::move(list)] {
+        for (int i = 0; i < 100; ++i) EXPECT_EQ(list.at(0).keyedContainer().decodeDouble("v"), 1.0);
+    });
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(number(std::to_string(i)), i);
+    reader.join();
+    EXPECT_EQ(number("7"), 7.0);
+}
+
+TEST(JSONDecoder, CodingPathsAreFoundWhenAsked) {
+    auto root = JSONDocument::parse(R"({"a\u0062":[1,{"c":{"d":null}}],"ab":"later"})").root();
+    auto item = root.keyedContainer().nestedUnkeyedContainer("ab").at(1);
+    EXPECT_TRUE(root.codingPath().empty());
+    EXPECT_EQ(item.codingPath(), (std::vector<std::string>{"ab", "Index 1"}));
+    auto c = item.keyedContainer().nestedContainer("c");
+    EXPECT_EQ(c.codingPath(), (std::vector<std::string>{"ab", "Index 1", "c"}));
+    try {
+        c.decodeString("d");
+        FAIL();
+    } catch (const DecodingError& e) {
+        EXPECT_EQ(e.codingPath(), (std::vector<std::string>{"ab", "Index 1", "c", "d"}));
+    }
+}
+
+TEST(JSONDecoder, DecodeAllWithAFunction) {
+    auto items =
+        JSONDocument::parse(R"([{"startLocal":"a","endLocal":"b"},{"startLocal":"c","endLocal":"d"}])")
+            .root()
+            .unkeyedContainer();
+    auto ends = items.decodeAll([](const KeyedDecodingContainer& c) { return c.decodeString("endLocal"); });
+    EXPECT_EQ(ends, (std::vector<std::string>{"b", "d"}));
+    auto mixed = JSONDocument::parse(R"([{"startLocal":"a","endLocal":"b"},[]])").root().unkeyedContainer();
+    try {
+        mixed.decodeAll<Window>();
+        FAIL();
+    } catch (const DecodingError& e) {
+        EXPECT_EQ(e.kind(), DecodingError::Kind::typeMismatch);
+        EXPECT_EQ(e.codingPath(), std::vector<std::string>{"Index 1"});
+    }
+}

@@ -35,12 +35,7 @@ PublicSpotListEntry decodePublicSpotListEntry(const KeyedDecodingContainer& c) {
 }
 
 SpotListResponse decodeSpotListResponse(const KeyedDecodingContainer& c) {
-    auto spots = c.nestedUnkeyedContainer("spots");
-    SpotListResponse response;
-    response.spots.reserve(spots.count());
-    for (std::size_t i = 0; i < spots.count(); ++i)
-        response.spots.push_back(decodePublicSpotListEntry(spots.at(i).keyedContainer()));
-    return response;
+    return {c.nestedUnkeyedContainer("spots").decodeAll(decodePublicSpotListEntry)};
 }
 
 }  // namespace
