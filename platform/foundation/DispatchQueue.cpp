@@ -70,9 +70,10 @@ private:
 
 DispatchQueue::DispatchQueue(std::string label) : DispatchQueue(std::move(label), Kind::serial, 1) {}
 
-DispatchQueue::DispatchQueue(std::string label, Kind kind, unsigned workers) : label_(std::move(label)), kind_(kind) {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { workerLoop(); });
-}
+// Workers start when blocks need them, not up front: a short-lived extension process that runs one operation
+// should not pay for a full pool.
+DispatchQueue::DispatchQueue(std::string label, Kind kind, unsigned maxWorkers)
+    : label_(std::move(label)), kind_(kind), maxWorkers_(maxWorkers) {}
 
 DispatchQueue::~DispatchQueue() {
     Timers::shared().cancelAll(this);
@@ -85,7 +86,7 @@ DispatchQueue::~DispatchQueue() {
 }
 
 DispatchQueue& DispatchQueue::main() {
-    static DispatchQueue* queue = new DispatchQueue("com.apple.main-thread", Kind::main, 0);
+    static DispatchQueue* queue = new DispatchQueue("main", Kind::main, 0);
     return *queue;
 }
 
@@ -102,6 +103,8 @@ void DispatchQueue::async(std::function<void()> block) {
     {
         std::lock_guard lock(mutex_);
         blocks_.push_back(std::move(block));
+        if (idleWorkers_ < blocks_.size() && workers_.size() < maxWorkers_)
+            workers_.emplace_back([this] { workerLoop(); });
     }
     if (kind_ == Kind::concurrent) {
         cv_.notify_one();
@@ -138,7 +141,9 @@ void DispatchQueue::sync(const std::function<void()>& block) {
 void DispatchQueue::workerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idleWorkers_;
         cv_.wait(lock, [this] { return stopping_ || !blocks_.empty(); });
+        --idleWorkers_;
         if (blocks_.empty()) return;  // stopping and drained
         auto block = std::move(blocks_.front());
         blocks_.pop_front();

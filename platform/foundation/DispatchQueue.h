@@ -47,7 +47,7 @@ public:
 
 private:
     enum class Kind { main, serial, concurrent };
-    DispatchQueue(std::string label, Kind kind, unsigned workers);
+    DispatchQueue(std::string label, Kind kind, unsigned maxWorkers);
     void workerLoop();
 
     std::string label_;
@@ -56,6 +56,8 @@ private:
     std::condition_variable cv_;
     std::deque<std::function<void()>> blocks_;
     std::vector<std::thread> workers_;
+    unsigned maxWorkers_ = 0;
+    unsigned idleWorkers_ = 0;
     bool stopping_ = false;
     bool stopMain_ = false;
 };
