@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/audio/AVAudioSession.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/script-runtime/RuntimeLog.h"
 
@@ -46,27 +47,6 @@ std::optional<std::uint32_t> uint32Option(const std::optional<Foundation::Dictio
     if (*number >= 4294967295.0) return 4294967295u;
     return static_cast<std::uint32_t>(*number);
 }
-
-std::string base64(const Foundation::Data& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        for (int shift : {18, 12, 6, 0}) out += alphabet[(n >> shift) & 63];
-    }
-    if (auto rest = bytes.size() - i; rest > 0) {
-        std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-        if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += rest == 2 ? alphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 }  // namespace
 
 // Known to the script by its class name.
@@ -193,7 +173,8 @@ void Lisnavox::inputCallback(void* userData, AT::AudioQueueRef /*queue*/, AT::Au
     try {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer->mAudioData);
         Foundation::Data data(bytes, bytes + buffer->mAudioDataByteSize);
-        if (auto* owner = record->owner.load()) owner->sendEventWithName("data", base64(data));
+        if (auto* owner = record->owner.load())
+            owner->sendEventWithName("data", Foundation::base64Encoded(data));
     } catch (const std::exception&) {
         // Out of memory for this buffer's text: it is skipped and capture goes on.
     }

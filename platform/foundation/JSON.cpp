@@ -10,6 +10,8 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/foundation/Base64.h"
+
 namespace Foundation {
 
 namespace {
@@ -636,29 +638,6 @@ void appendNumber(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
-std::string base64(const Data& data) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < data.size(); i += 3) {
-        std::uint32_t n = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
-    }
-    if (auto rest = data.size() - i; rest > 0) {
-        std::uint32_t n = std::uint32_t{data[i]} << 16;
-        if (rest == 2) n |= std::uint32_t{data[i + 1]} << 8;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += rest == 2 ? alphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 void appendQuoted(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
@@ -721,7 +700,7 @@ void write(std::string& out, const Value& value, bool pretty, int depth) {
             appendQuoted(out, *value.asString());
             break;
         case Value::Type::data:
-            appendQuoted(out, base64(*value.asData()));
+            appendQuoted(out, base64Encoded(*value.asData()));
             break;
         case Value::Type::date:
             appendNumber(out, value.asDate()->timeIntervalSince1970);
