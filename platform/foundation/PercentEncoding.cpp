@@ -63,8 +63,7 @@ const CharacterSet& CharacterSet::alphanumerics() {
     return set;
 }
 
-std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowed) {
-    if (!isValidUTF8(text)) return std::nullopt;
+std::string percentEncodedBytes(std::string_view text, const CharacterSet& allowed) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
@@ -77,6 +76,11 @@ std::optional<std::string> addingPercentEncoding(std::string_view text, const Ch
         }
     }
     return out;
+}
+
+std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowed) {
+    if (!isValidUTF8(text)) return std::nullopt;
+    return percentEncodedBytes(text, allowed);
 }
 
 std::optional<std::string> removingPercentEncoding(std::string_view text) {

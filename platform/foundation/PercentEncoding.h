@@ -33,6 +33,10 @@ private:
 // hex digits; "%" itself is always encoded. nullopt when the text is not valid UTF-8.
 std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowed);
 
+// Every byte outside `allowed`, "%" included, as "%XX" with upper-case hex digits. Works on bytes, so text
+// that is not UTF-8 still encodes.
+std::string percentEncodedBytes(std::string_view text, const CharacterSet& allowed);
+
 // removingPercentEncoding: nullopt for a malformed escape or a result that is not valid UTF-8.
 std::optional<std::string> removingPercentEncoding(std::string_view text);
 

@@ -46,6 +46,8 @@ TEST(PercentEncoding, OtherSetsAndInvalidText) {
     EXPECT_EQ(addingPercentEncoding("a/b;c", custom), "a%2Fb;c");
     EXPECT_EQ(addingPercentEncoding("a\xFF", CharacterSet::urlPathAllowed()), std::nullopt);
     EXPECT_EQ(addingPercentEncoding("\xED\xA0\x80", CharacterSet::urlPathAllowed()), std::nullopt);
+    // The byte-wise form encodes what the checked one refuses.
+    EXPECT_EQ(percentEncodedBytes("a\xFF%", CharacterSet::urlPathAllowed()), "a%FF%25");
 }
 
 TEST(PercentEncoding, Removes) {

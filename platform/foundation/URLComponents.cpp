@@ -7,7 +7,6 @@ namespace Foundation {
 namespace {
 constexpr std::string_view kUnreservedAndSubDelims =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 const CharacterSet& userSet() {
     static const CharacterSet set(kUnreservedAndSubDelims);
@@ -33,23 +32,6 @@ const CharacterSet& queryItemSet() {
     return set;
 }
 
-// Every byte outside `allowed`, "%" included, as %XX. Works on bytes, so text that is not UTF-8 still
-// encodes.
-std::string encode(std::string_view text, const CharacterSet& allowed) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c != '%' && allowed.contains(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0xF];
-        }
-    }
-    return out;
-}
-
 std::string decode(std::string_view text) {
     return removingPercentEncoding(text).value_or(std::string(text));
 }
@@ -61,9 +43,10 @@ std::optional<std::string> decodeIfPresent(const std::optional<std::string>& tex
 
 std::string encodeHost(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        return "[" + encode(host.substr(1, host.size() - 2), ipLiteralSet()) + "]";
-    if (host.find(':') != std::string_view::npos) return "[" + encode(host, ipLiteralSet()) + "]";
-    return encode(host, hostSet());
+        return "[" + percentEncodedBytes(host.substr(1, host.size() - 2), ipLiteralSet()) + "]";
+    if (host.find(':') != std::string_view::npos)
+        return "[" + percentEncodedBytes(host, ipLiteralSet()) + "]";
+    return percentEncodedBytes(host, hostSet());
 }
 }  // namespace
 
@@ -90,7 +73,7 @@ std::string URLComponents::path() const {
 }
 
 void URLComponents::setPath(std::string_view path) {
-    percentEncodedPath_ = encode(path, pathSet());
+    percentEncodedPath_ = percentEncodedBytes(path, pathSet());
 }
 
 std::optional<std::vector<URLQueryItem>> URLComponents::queryItems() const {
@@ -121,10 +104,10 @@ void URLComponents::setQueryItems(std::optional<std::vector<URLQueryItem>> items
     for (std::size_t i = 0; i < items->size(); ++i) {
         const auto& item = (*items)[i];
         if (i > 0) query += '&';
-        query += encode(item.name, queryItemSet());
+        query += percentEncodedBytes(item.name, queryItemSet());
         if (item.value) {
             query += '=';
-            query += encode(*item.value, queryItemSet());
+            query += percentEncodedBytes(*item.value, queryItemSet());
         }
     }
     percentEncodedQuery_ = std::move(query);
@@ -139,10 +122,10 @@ std::string URLComponents::string() const {
     if (user || password || host || port) {
         out += "//";
         if (user || password) {
-            out += encode(user.value_or(std::string()), userSet());
+            out += percentEncodedBytes(user.value_or(std::string()), userSet());
             if (password) {
                 out += ':';
-                out += encode(*password, passwordSet());
+                out += percentEncodedBytes(*password, passwordSet());
             }
             out += '@';
         }
