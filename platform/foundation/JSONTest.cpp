@@ -272,6 +272,7 @@ TEST(JSONSerialization, WritesAndRoundTrips) {
     EXPECT_EQ(JSONSerialization::data(back), compact);
     EXPECT_EQ(JSONSerialization::jsonObject(JSONSerialization::data(small, true)), small);
     EXPECT_EQ(jsonQuoted("a\"b\tc"), R"("a\"b\tc")");
+    EXPECT_EQ(jsonQuoted("\b\f\r\x1f"), R"("\b\f\r\u001f")");
 }
 
 TEST(JSONDecoder, ContainersOutliveTheirDocumentAndLaterParses) {

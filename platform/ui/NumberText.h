@@ -9,7 +9,8 @@ namespace UI {
 // "nan".
 std::string numberText(double value);
 
-// A JSON string literal: quotes, backslashes and control characters escaped, other UTF-8 kept as it is.
+// A JSON string literal, written as JSONSerialization writes strings: quotes, backslashes and control
+// characters escaped, other UTF-8 kept as it is.
 std::string jsonString(std::string_view text);
 
 }  // namespace UI
