@@ -3,51 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "devtools/forecast-service/ForecastService.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URLSession.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
+#include "widget-extension/forecast-client/BrookwiseAPITestSupport.h"
 
 namespace {
 
-// How the loopback service answers: a status with a body (nullopt: its fixture document), or a broken
-// connection.
-ForecastService::Script answer(int status, std::optional<std::string> body = std::nullopt,
-                               std::string contentType = "application/json") {
-    ForecastService::Script script;
-    script.status = status;
-    script.body = std::move(body);
-    script.contentType = std::move(contentType);
-    return script;
-}
-ForecastService::Script stalled() {
-    ForecastService::Script script;
-    script.stall = true;
-    return script;
-}
-ForecastService::Script reset() {
-    ForecastService::Script script;
-    script.reset = true;
-    return script;
-}
-
+using forecast_test::answer;
+using forecast_test::reset;
+using forecast_test::stalled;
 using Foundation::URLError;
 
-class BrookwiseAPITest : public ::testing::Test {
+class BrookwiseAPITest : public forecast_test::LoopbackServiceTest {
   protected:
-    void SetUp() override {
-        server.start();
-        BrookwiseAPI::setBaseURLForTesting(server.baseURL());
-    }
-    void TearDown() override {
-        BrookwiseAPI::setBaseURLForTesting(std::nullopt);
-        BrookwiseAPI::setSessionForTesting(nullptr);
-    }
-    std::vector<std::string> targets() const {
-        std::vector<std::string> out;
-        for (const auto& r : server.requests()) out.push_back(r.target);
-        return out;
-    }
     template <typename F>
     static long urlErrorCode(F&& operation) {
         try {
@@ -60,8 +29,6 @@ class BrookwiseAPITest : public ::testing::Test {
         }
         return 0;
     }
-
-    ForecastService::Server server;
 };
 
 TEST_F(BrookwiseAPITest, ForecastOfAFixtureSpotIsReady) {

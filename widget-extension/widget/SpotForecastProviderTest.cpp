@@ -5,37 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "devtools/forecast-service/ForecastService.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URLSession.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
+#include "widget-extension/forecast-client/BrookwiseAPITestSupport.h"
 #include "widget-extension/widget/SpotForecastProvider.h"
 
 namespace {
 
-// How the loopback service answers: a status with a body (nullopt: its fixture document), or a broken
-// connection.
-ForecastService::Script answer(int status, std::optional<std::string> body = std::nullopt,
-                               std::string contentType = "application/json") {
-    ForecastService::Script script;
-    script.status = status;
-    script.body = std::move(body);
-    script.contentType = std::move(contentType);
-    return script;
-}
-ForecastService::Script stalled() {
-    ForecastService::Script script;
-    script.stall = true;
-    return script;
-}
-ForecastService::Script reset() {
-    ForecastService::Script script;
-    script.reset = true;
-    return script;
-}
-
+using forecast_test::answer;
+using forecast_test::reset;
+using forecast_test::stalled;
 using Foundation::Date;
 
 const char* kZone = "brookwise://zone/24.7/-81.1";
@@ -47,16 +29,8 @@ std::string documentWith(const std::string& member) {
            member + "}";
 }
 
-class SpotForecastProviderTest : public ::testing::Test {
+class SpotForecastProviderTest : public forecast_test::LoopbackServiceTest {
   protected:
-    void SetUp() override {
-        server.start();
-        BrookwiseAPI::setBaseURLForTesting(server.baseURL());
-    }
-    void TearDown() override {
-        BrookwiseAPI::setBaseURLForTesting(std::nullopt);
-        BrookwiseAPI::setSessionForTesting(nullptr);
-    }
     static SelectSpotIntent configured() {
         return SelectSpotIntent{SpotEntity{"us-fl-keys", "Keys (as chosen)", "US", 24.7, -81.1}};
     }
@@ -81,7 +55,6 @@ class SpotForecastProviderTest : public ::testing::Test {
     std::shared_ptr<Foundation::ManualClock> clock =
         std::make_shared<Foundation::ManualClock>(1'750'000'000.0);
     Foundation::ScopedClock scopedClock{clock};
-    ForecastService::Server server;
     SpotForecastProvider provider;
     WidgetKit::TimelineProviderContext context;
 };

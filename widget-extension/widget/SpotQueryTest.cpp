@@ -3,47 +3,29 @@
 #include <string>
 #include <vector>
 
-#include "devtools/forecast-service/ForecastService.h"
 #include "platform/foundation/Error.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
+#include "widget-extension/forecast-client/BrookwiseAPITestSupport.h"
 #include "widget-extension/widget/SelectSpotIntent.h"
 #include "widget-extension/widget/SpotQuery.h"
 
 namespace {
 
-// How the loopback service answers: a status with a body (nullopt: its own answer).
-ForecastService::Script answer(int status, std::optional<std::string> body = std::nullopt,
-                               std::string contentType = "application/json") {
-    ForecastService::Script script;
-    script.status = status;
-    script.body = std::move(body);
-    script.contentType = std::move(contentType);
-    return script;
-}
+using forecast_test::answer;
+
 std::string entryJSON(const std::string& id, const std::string& name, const std::string& region = "R") {
     return R"({"id":")" + id + R"(","name":")" + name + R"(","country":"US","region":")" + region +
            R"(","lat":24.7,"lon":-81.1})";
 }
 
-class SpotQueryTest : public ::testing::Test {
+class SpotQueryTest : public forecast_test::LoopbackServiceTest {
   protected:
-    void SetUp() override {
-        server.start();
-        BrookwiseAPI::setBaseURLForTesting(server.baseURL());
-    }
-    void TearDown() override { BrookwiseAPI::setBaseURLForTesting(std::nullopt); }
-    std::vector<std::string> targets() const {
-        std::vector<std::string> out;
-        for (const auto& r : server.requests()) out.push_back(r.target);
-        return out;
-    }
     void answerSearchWith(const std::vector<std::string>& entries) {
         std::string body = R"({"spots":[)";
         for (std::size_t i = 0; i < entries.size(); ++i) body += (i ? "," : "") + entries[i];
         server.scriptSearch(answer(200, body + "]}"));
     }
 
-    ForecastService::Server server;
     SpotQuery query;
 };
 
