@@ -9,12 +9,13 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/TestProcess.h"
 
 namespace {
 
@@ -48,21 +49,19 @@ protected:
         std::string command = quoted(BROOKWISE_APP);
         for (auto& a : arguments) command += " " + quoted(a);
         command += " < " + quoted(inputFile.string()) + " 2>" + quoted((scratch_ / "stderr").string());
+        auto process = test_process::run(command);
         Outcome result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
+        result.status = process.status;
         std::string line;
-        for (int c; (c = std::fgetc(pipe)) != EOF;) {
+        for (char c : process.out) {
             if (c == '\n') {
                 result.lines.push_back(line);
                 line.clear();
             } else {
-                line += static_cast<char>(c);
+                line += c;
             }
         }
         if (!line.empty()) result.lines.push_back(line);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
     }
 

@@ -1,35 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Value.h"
+#include "tests/TestProcess.h"
 
 namespace {
 
 using Foundation::Value;
 
-struct Run {
-    int status = -1;
-    std::string out;
+struct Run : test_process::Run {
     Value json;
 };
 
 // Runs BrookwiseWatch with the arguments (shell words) as a person would; with --json, reads its answer.
 Run watch(const std::string& arguments) {
-    std::string command = BROOKWISE_WATCH " " + arguments + " 2>/dev/null";
-    Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Run run{test_process::run(BROOKWISE_WATCH " " + arguments + " 2>/dev/null"), {}};
     if (arguments.find("--json") != std::string::npos && !run.out.empty()) {
         run.json = Foundation::JSONSerialization::jsonObject(run.out);
     }

@@ -1,34 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "devtools/forecast-service/ForecastService.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Value.h"
+#include "tests/TestProcess.h"
 
 namespace {
 
-struct Run {
-    int status = -1;
-    std::string out;
-};
-
 // Runs BrookwiseWidget with the arguments against the service at `base`, as the system's host would start it.
-Run widget(const std::string& base, const std::string& arguments) {
-    std::string command =
-        "BROOKWISE_FORECAST_BASE_URL='" + base + "' " BROOKWISE_WIDGET " " + arguments + " 2>&1";
-    Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+test_process::Run widget(const std::string& base, const std::string& arguments) {
+    return test_process::run("BROOKWISE_FORECAST_BASE_URL='" + base + "' " BROOKWISE_WIDGET " " + arguments +
+                             " 2>&1");
 }
 
 std::string text(const Foundation::Value* value) {

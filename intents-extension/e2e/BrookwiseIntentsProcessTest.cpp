@@ -1,31 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "devtools/forecast-service/ForecastService.h"
+#include "tests/TestProcess.h"
 
 namespace {
 
-struct Process {
-    std::string out;
-    int status = -1;
-};
-
 // Runs the extension as the system would, pointed at a forecast service by the environment.
-Process runIntents(const std::string& command, const std::string& baseURL) {
-    std::string line =
-        "BROOKWISE_FORECAST_BASE_URL='" + baseURL + "' '" BROOKWISE_INTENTS_EXECUTABLE "' " + command;
-    Process process;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return process;
-    std::array<char, 512> buffer;
-    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe)) process.out.append(buffer.data(), n);
-    int raw = pclose(pipe);
-    process.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return process;
+test_process::Run runIntents(const std::string& command, const std::string& baseURL) {
+    return test_process::run("BROOKWISE_FORECAST_BASE_URL='" + baseURL +
+                             "' '" BROOKWISE_INTENTS_EXECUTABLE "' " + command);
 }
 
 class BrookwiseIntentsProcess : public ::testing::Test {
