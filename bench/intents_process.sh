@@ -13,16 +13,9 @@ for exe in "$intents" "$service"; do
     [[ -x "$exe" ]] || { echo "missing $exe: build it first" >&2; exit 2; }
 done
 
-work="$(mktemp -d)"
-"$service" --port 0 >"$work/service.log" 2>&1 &
-service_pid=$!
-trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/service.log" && break
-    sleep 0.05
-done
-base="$(sed -n 's/^listening on //p' "$work/service.log")"
-[[ -n "$base" ]] || { echo "the forecast service did not start" >&2; cat "$work/service.log" >&2; exit 2; }
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
+start_forecast_service "$service" || exit 2
 url="$base/api/public/spot-forecast/us-fl-keys"
 
 export BROOKWISE_FORECAST_BASE_URL="$base"

@@ -14,23 +14,16 @@ for tool in hyperfine curl /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "widget_process.sh: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
 done
 
-work="$(mktemp -d)"
-"$service" --port 0 >"$work/service.log" 2>&1 &
-service_pid=$!
-trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/service.log" && break
-  sleep 0.05
-done
-base="$(sed -n 's/^listening on //p' "$work/service.log")"
-[ -n "$base" ] || { echo "widget_process.sh: the forecast service did not start" >&2; cat "$work/service.log" >&2; exit 1; }
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
+start_forecast_service "$service" || exit 1
 export BROOKWISE_FORECAST_BASE_URL="$base"
 
 urls="$base/api/public/spots?q=$spot $base/api/public/spot-forecast/$spot"
 widget_cmd="$widget timeline --kind BrookwiseSpotWidget --family systemSmall --spot-id $spot"
 curl_cmd="curl -s $urls"
-# The same work as the widget's session: compressed answers accepted, one connection per request. Plain curl
-# reuses its connection, and the service's second answer on it waits for a delayed ACK (about 40 ms).
+# The same requests as the widget's session makes: compressed answers accepted (the service answers
+# uncompressed all the same) and one connection per request, where plain curl keeps one connection for both.
 curl_alike_cmd="curl -s --compressed -H Connection:close $urls"
 
 hyperfine --shell=none --warmup 5 --runs "$runs" --export-json "$work/wall.json" \
