@@ -64,23 +64,31 @@ std::optional<SpecialNumber> classify(std::string_view literal) {
     return SpecialNumber::tinyNonZero;
 }
 
-// The special literals of a text that the parser accepted, each with its rank among the number literals.
-std::vector<std::pair<std::size_t, SpecialNumber>> scanSpecialNumbers(std::string_view text) {
-    std::vector<std::pair<std::size_t, SpecialNumber>> found;
-    std::size_t rank = 0;
+// Calls visit(start, end) for each number literal of the text, in order, skipping over strings.
+template <typename Visit>
+void forEachNumberLiteral(std::string_view text, Visit visit) {
     for (std::size_t i = 0; i < text.size();) {
         char c = text[i];
         if (c == '"') {
             i = stringEnd(text, i);
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             auto end = numberEnd(text, i);
-            if (auto special = classify(text.substr(i, end - i))) found.emplace_back(rank, *special);
-            ++rank;
+            visit(i, end);
             i = end;
         } else {
             ++i;
         }
     }
+}
+
+// The special literals of a text that the parser accepted, each with its rank among the number literals.
+std::vector<std::pair<std::size_t, SpecialNumber>> scanSpecialNumbers(std::string_view text) {
+    std::vector<std::pair<std::size_t, SpecialNumber>> found;
+    std::size_t rank = 0;
+    forEachNumberLiteral(text, [&](std::size_t start, std::size_t end) {
+        if (auto special = classify(text.substr(start, end - start))) found.emplace_back(rank, *special);
+        ++rank;
+    });
     return found;
 }
 
@@ -90,36 +98,24 @@ std::optional<std::string> widenBigIntegers(std::string_view text) {
     std::string out;
     bool widened = false;
     std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        char c = text[i];
-        if (c == '"') {
-            i = stringEnd(text, i);
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            auto end = numberEnd(text, i);
-            auto literal = text.substr(i, end - i);
-            if (literal.find_first_of(".eE") == std::string_view::npos) {
-                bool fits;
-                if (literal.starts_with('-')) {
-                    std::int64_t v;
-                    fits =
-                        std::from_chars(literal.data(), literal.data() + literal.size(), v).ec == std::errc();
-                } else {
-                    std::uint64_t v;
-                    fits =
-                        std::from_chars(literal.data(), literal.data() + literal.size(), v).ec == std::errc();
-                }
-                if (!fits) {
-                    out.append(text.substr(copied, end - copied));
-                    out += ".0";
-                    copied = end;
-                    widened = true;
-                }
-            }
-            i = end;
+    forEachNumberLiteral(text, [&](std::size_t start, std::size_t end) {
+        auto literal = text.substr(start, end - start);
+        if (literal.find_first_of(".eE") != std::string_view::npos) return;
+        bool fits;
+        if (literal.starts_with('-')) {
+            std::int64_t v;
+            fits = std::from_chars(literal.data(), literal.data() + literal.size(), v).ec == std::errc();
         } else {
-            ++i;
+            std::uint64_t v;
+            fits = std::from_chars(literal.data(), literal.data() + literal.size(), v).ec == std::errc();
         }
-    }
+        if (!fits) {
+            out.append(text.substr(copied, end - copied));
+            out += ".0";
+            copied = end;
+            widened = true;
+        }
+    });
     if (!widened) return std::nullopt;
     out.append(text.substr(copied));
     return out;
