@@ -6,36 +6,12 @@
 #include <filesystem>
 
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/URLCharacterSets.h"
 
 namespace Foundation {
 
 namespace {
-constexpr std::string_view kUnreservedAndSubDelims =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-const CharacterSet& hostSet() {
-    static const CharacterSet set(kUnreservedAndSubDelims);
-    return set;
-}
-const CharacterSet& ipLiteralSet() {
-    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":");
-    return set;
-}
-const CharacterSet& userSet() {
-    return hostSet();
-}
-const CharacterSet& passwordSet() {
-    return ipLiteralSet();
-}
-const CharacterSet& pathSet() {
-    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":@/");
-    return set;
-}
-const CharacterSet& querySet() {
-    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":@/?");
-    return set;
-}
 
 bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -102,7 +78,7 @@ std::optional<std::string> encodeHost(std::string_view host, bool ipLiteral, boo
                 i += 2;
             } else if (c == '%') {
                 out += "%25";  // a zone id written with a bare "%"
-            } else if (ipLiteralSet().contains(static_cast<unsigned char>(c))) {
+            } else if (URLCharacterSets::ipLiteral().contains(static_cast<unsigned char>(c))) {
                 out += c;
             } else {
                 return std::nullopt;
@@ -115,12 +91,13 @@ std::optional<std::string> encodeHost(std::string_view host, bool ipLiteral, boo
         // and percent-encode it like any other scheme does. Invalid ASCII is refused.
         for (std::size_t i = 0; i < host.size(); ++i) {
             auto c = static_cast<unsigned char>(host[i]);
-            if (c < 0x80 && !hostSet().contains(c) && !isEscapeAt(host, i)) return std::nullopt;
+            if (c < 0x80 && !URLCharacterSets::host().contains(c) && !isEscapeAt(host, i))
+                return std::nullopt;
         }
     } else if (host.find_first_of("[]") != std::string_view::npos) {
         return std::nullopt;
     }
-    appendEncoded(out, host, hostSet());
+    appendEncoded(out, host, URLCharacterSets::host());
     return out;
 }
 }  // namespace
@@ -215,12 +192,12 @@ std::optional<URL> URLParser::parse(std::string_view text) {
         out += "//";
         if (user) {
             auto begin = out.size();
-            appendEncoded(out, *user, userSet());
+            appendEncoded(out, *user, URLCharacterSets::user());
             mark(url.user_, begin);
             if (password) {
                 out += ':';
                 begin = out.size();
-                appendEncoded(out, *password, passwordSet());
+                appendEncoded(out, *password, URLCharacterSets::password());
                 mark(url.password_, begin);
             }
             out += '@';
@@ -241,7 +218,7 @@ std::optional<URL> URLParser::parse(std::string_view text) {
     }
 
     auto pathBegin = out.size();
-    bool pathEncoded = appendEncoded(out, path, pathSet());
+    bool pathEncoded = appendEncoded(out, path, URLCharacterSets::path());
     mark(url.path_, pathBegin);
     // A relative reference whose first segment holds a ":" would read as a scheme once escaped.
     if (!scheme && !hasAuthority && pathEncoded) {
@@ -251,13 +228,13 @@ std::optional<URL> URLParser::parse(std::string_view text) {
     if (query) {
         out += '?';
         auto begin = out.size();
-        appendEncoded(out, *query, querySet());
+        appendEncoded(out, *query, URLCharacterSets::query());
         mark(url.query_, begin);
     }
     if (fragment) {
         out += '#';
         auto begin = out.size();
-        appendEncoded(out, *fragment, querySet());
+        appendEncoded(out, *fragment, URLCharacterSets::query());
         mark(url.fragment_, begin);
     }
     return url;
@@ -278,7 +255,7 @@ URL URL::fileURLWithPath(std::string_view path) {
     // A file name is taken literally: its "%" is escaped too.
     std::string text = "file://";
     for (unsigned char c : absolute) {
-        if (c != '%' && pathSet().contains(c))
+        if (c != '%' && URLCharacterSets::path().contains(c))
             text += static_cast<char>(c);
         else
             appendEscape(text, c);

@@ -1,34 +1,14 @@
 #include "platform/foundation/URLComponents.h"
 
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/URLCharacterSets.h"
 
 namespace Foundation {
 
 namespace {
-constexpr std::string_view kUnreservedAndSubDelims =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=";
-
-const CharacterSet& userSet() {
-    static const CharacterSet set(kUnreservedAndSubDelims);
-    return set;
-}
-const CharacterSet& passwordSet() {
-    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":");
-    return set;
-}
-const CharacterSet& hostSet() {
-    return userSet();
-}
-const CharacterSet& ipLiteralSet() {
-    return passwordSet();
-}
-const CharacterSet& pathSet() {
-    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":@/");
-    return set;
-}
 // The query set without "&" and "=", which would split an item.
 const CharacterSet& queryItemSet() {
-    static const CharacterSet set = CharacterSet(kUnreservedAndSubDelims).insert(":@/?").remove("&=");
+    static const CharacterSet set = CharacterSet(URLCharacterSets::query()).remove("&=");
     return set;
 }
 
@@ -43,10 +23,11 @@ std::optional<std::string> decodeIfPresent(const std::optional<std::string>& tex
 
 std::string encodeHost(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        return "[" + percentEncodedBytes(host.substr(1, host.size() - 2), ipLiteralSet()) + "]";
+        return "[" + percentEncodedBytes(host.substr(1, host.size() - 2), URLCharacterSets::ipLiteral()) +
+               "]";
     if (host.find(':') != std::string_view::npos)
-        return "[" + percentEncodedBytes(host, ipLiteralSet()) + "]";
-    return percentEncodedBytes(host, hostSet());
+        return "[" + percentEncodedBytes(host, URLCharacterSets::ipLiteral()) + "]";
+    return percentEncodedBytes(host, URLCharacterSets::host());
 }
 }  // namespace
 
@@ -73,7 +54,7 @@ std::string URLComponents::path() const {
 }
 
 void URLComponents::setPath(std::string_view path) {
-    percentEncodedPath_ = percentEncodedBytes(path, pathSet());
+    percentEncodedPath_ = percentEncodedBytes(path, URLCharacterSets::path());
 }
 
 std::optional<std::vector<URLQueryItem>> URLComponents::queryItems() const {
@@ -122,10 +103,10 @@ std::string URLComponents::string() const {
     if (user || password || host || port) {
         out += "//";
         if (user || password) {
-            out += percentEncodedBytes(user.value_or(std::string()), userSet());
+            out += percentEncodedBytes(user.value_or(std::string()), URLCharacterSets::user());
             if (password) {
                 out += ':';
-                out += percentEncodedBytes(*password, passwordSet());
+                out += percentEncodedBytes(*password, URLCharacterSets::password());
             }
             out += '@';
         }
