@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/URLSession.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
 #include "widget-extension/forecast-client/BrookwiseAPITestSupport.h"
 
@@ -127,10 +126,7 @@ TEST_F(BrookwiseAPITest, SearchYieldsTheAnswersSpotsInOrder) {
 }
 
 TEST_F(BrookwiseAPITest, TransportFailuresPassTheSessionsErrorOn) {
-    Foundation::URLSessionConfiguration configuration;
-    configuration.timeoutIntervalForRequest = 1;
-    Foundation::URLSession impatient(configuration);
-    BrookwiseAPI::setSessionForTesting(&impatient);
+    useImpatientSession();
 
     server.scriptForecast("us-fl-keys", stalled());
     EXPECT_EQ(urlErrorCode([] { BrookwiseAPI::forecast("us-fl-keys"); }), URLError::timedOut);

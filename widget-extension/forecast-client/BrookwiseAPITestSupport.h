@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "devtools/forecast-service/ForecastService.h"
+#include "platform/foundation/URLSession.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
 
 namespace forecast_test {
@@ -52,8 +54,18 @@ class LoopbackServiceTest : public ::testing::Test {
         for (const auto& r : server.requests()) out.push_back(r.target);
         return out;
     }
+    // The client's requests give up after a second, for tests of a service that stalls.
+    void useImpatientSession() {
+        Foundation::URLSessionConfiguration configuration;
+        configuration.timeoutIntervalForRequest = 1;
+        impatientSession_ = std::make_unique<Foundation::URLSession>(configuration);
+        BrookwiseAPI::setSessionForTesting(impatientSession_.get());
+    }
 
     ForecastService::Server server;
+
+  private:
+    std::unique_ptr<Foundation::URLSession> impatientSession_;
 };
 
 }  // namespace forecast_test

@@ -8,7 +8,6 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/URLSession.h"
 #include "widget-extension/forecast-client/BrookwiseAPI.h"
 #include "widget-extension/forecast-client/BrookwiseAPITestSupport.h"
 #include "widget-extension/widget/SpotForecastProvider.h"
@@ -143,10 +142,7 @@ TEST_F(SpotForecastProviderTest, WarmingAndFailuresKeepTheChosenSpotAndRetrySoon
 }
 
 TEST_F(SpotForecastProviderTest, AStalledOrMissingServiceEndsInTheFailureEntry) {
-    Foundation::URLSessionConfiguration configuration;
-    configuration.timeoutIntervalForRequest = 1;
-    Foundation::URLSession impatient(configuration);
-    BrookwiseAPI::setSessionForTesting(&impatient);
+    useImpatientSession();
     server.scriptForecast("us-fl-keys", stalled());
     auto [stalled, stalledDelay] = timelineOf(configured());
     expectEntry(stalled, "Keys (as chosen)", std::nullopt, "Open app to refresh", kZone);
