@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,7 +84,8 @@ class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         observed = {};
-        bundleDir_ = fs::temp_directory_path() / "brookwise-host-test";
+        // One folder per process: ctest runs this file's tests side by side.
+        bundleDir_ = fs::temp_directory_path() / ("brookwise-host-test-" + std::to_string(::getpid()));
         fs::create_directories(bundleDir_);
         std::ofstream(bundleDir_ / "main.jsbundle") << "bundle text";
         previousBundlePath_ = Foundation::Bundle::main().bundlePath();

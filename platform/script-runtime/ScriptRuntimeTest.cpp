@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -116,7 +117,8 @@ public:
 class ScriptRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bundleDir_ = fs::temp_directory_path() / "brookwise-script-runtime-test";
+        // One folder per process: ctest runs this file's tests side by side.
+        bundleDir_ = fs::temp_directory_path() / ("brookwise-script-runtime-test-" + std::to_string(::getpid()));
         fs::create_directories(bundleDir_);
         std::ofstream(bundleDir_ / "main.jsbundle") << "// @listen url\nvar x = 1;\n";
         previousConsole_ =
