@@ -337,18 +337,20 @@ int WidgetHost::run(const std::vector<std::string>& arguments, std::ostream& out
     environment.set(widgetFamily(), *request.family);
 
     try {
-        ResolvedIntent intent = onTaskPool([&] { return source.resolve(request.stored); });
-        for (auto& name : intent.unresolvedParameters)
-            err << "no entity found for " << name << " id \"" << request.stored[name]
-                << "\": the configuration leaves " << name << " empty\n";
-
         RenderedTimeline timeline;
         if (request.command == "placeholder") {
+            // A placeholder is drawn before any configuration exists, so nothing is looked up for it.
             timeline.entries.push_back(source.placeholder(context));
-        } else if (request.command == "snapshot") {
-            timeline.entries.push_back(onTaskPool([&] { return source.snapshot(intent, context); }));
         } else {
-            timeline = onTaskPool([&] { return source.timeline(intent, context); });
+            ResolvedIntent intent = onTaskPool([&] { return source.resolve(request.stored); });
+            for (auto& name : intent.unresolvedParameters)
+                err << "no entity found for " << name << " id \"" << request.stored[name]
+                    << "\": the configuration leaves " << name << " empty\n";
+            if (request.command == "snapshot") {
+                timeline.entries.push_back(onTaskPool([&] { return source.snapshot(intent, context); }));
+            } else {
+                timeline = onTaskPool([&] { return source.timeline(intent, context); });
+            }
         }
         Foundation::Date answered = Foundation::Date::now();
         bool isTimeline = request.command == "timeline";

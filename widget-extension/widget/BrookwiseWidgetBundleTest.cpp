@@ -86,7 +86,14 @@ TEST(BrookwiseWidgetBundleTest, HostResolvesTheStoredSpotThroughItsQuery) {
                           "--spot-id", "us-fl-keys", "--json"});
     auto missing = runHost({"snapshot", "--kind", "BrookwiseSpotWidget", "--family", "accessoryCircular",
                             "--spot-id", "xx-nowhere"});
+    service.clearRequests();
+    auto placeholder = runHost({"placeholder", "--kind", "BrookwiseSpotWidget", "--family", "systemSmall",
+                                "--spot-id", "us-fl-keys"});
     BrookwiseAPI::setBaseURLForTesting(std::nullopt);
+
+    // A placeholder comes before any configuration: nothing is looked up for it.
+    EXPECT_EQ(placeholder.status, 0) << placeholder.err;
+    EXPECT_TRUE(service.requests().empty());
 
     EXPECT_EQ(found.status, 0) << found.err;
     EXPECT_EQ(found.err, "");
