@@ -28,6 +28,7 @@ SpotForecastPayload SpotForecastPayload::decode(const Foundation::KeyedDecodingC
 }
 
 std::string forecastBaseURL() {
+    if (!BROOKWISE_BASE_URL_FROM_ENVIRONMENT) return BROOKWISE_FORECAST_BASE_URL;  // a release build
     auto fromEnvironment = Foundation::ProcessInfo::processInfo().environment("BROOKWISE_FORECAST_BASE_URL");
     if (fromEnvironment && !fromEnvironment->empty()) return *fromEnvironment;
     return BROOKWISE_FORECAST_BASE_URL;

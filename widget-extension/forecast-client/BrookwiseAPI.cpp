@@ -61,6 +61,7 @@ void setSessionForTesting(Foundation::URLSession* session) {
 }
 
 void useBaseURLFromEnvironment() {
+    if (!BROOKWISE_BASE_URL_FROM_ENVIRONMENT) return;  // a release build takes the build setting only
     if (auto url = Foundation::ProcessInfo::processInfo().environment("BROOKWISE_FORECAST_BASE_URL"))
         setBaseURLForTesting(*url);
 }
