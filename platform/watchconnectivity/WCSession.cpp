@@ -21,10 +21,9 @@ std::shared_ptr<WCSession>& defaultSlot() {
     static auto* slot = new std::shared_ptr<WCSession>();  // never destroyed: its queue may run until exit
     return *slot;
 }
-}  // namespace
 
-// Counted like a compact binary property list: a marker byte per value, eight bytes per number or date, the bytes
-// of texts, keys and data.
+// The encoded size of a payload, as the size limits count it: like a compact binary property list, a marker byte
+// per value, eight bytes per number or date, the bytes of texts, keys and data.
 std::size_t payloadSize(const Value& value) {
     switch (value.type()) {
         case Value::Type::null:
@@ -48,6 +47,7 @@ std::size_t payloadSize(const Value& value) {
     return 1;
 }
 
+// Whether every value inside is a property-list type (everything but null).
 bool isPropertyList(const Value& value) {
     switch (value.type()) {
         case Value::Type::null: return false;
@@ -60,6 +60,7 @@ bool isPropertyList(const Value& value) {
         default: return true;
     }
 }
+}  // namespace
 
 WCSessionFileTransfer::Progress WCSessionFileTransfer::progress() const {
     std::lock_guard lock(mutex_);

@@ -171,9 +171,4 @@ private:
     std::vector<std::shared_ptr<WCSessionFileTransfer>> fileTransfers_;
 };
 
-// The encoded size of a payload, as the size limits count it.
-std::size_t payloadSize(const Foundation::Value& value);
-// Whether every value inside is a property-list type (everything but null).
-bool isPropertyList(const Foundation::Value& value);
-
 }  // namespace WatchConnectivity
