@@ -7,15 +7,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/coremotion/CMWaterSubmersionManager.h"
 #include "platform/coremotion/WaterSubmersionSensor.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JSON.h"
+#include "platform/foundation/ProcessInfo.h"
 #include "platform/ui/App.h"
 #include "platform/ui/NumberText.h"
 #include "platform/ui/ViewHost.h"

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ProcessInfo.h"
+#include "watch-app/session/WatchContext.h"
 
 using Foundation::Date;
 using Foundation::Dictionary;

@@ -10,7 +10,6 @@
 #include "platform/ui/ObservableObject.h"
 #include "platform/watchconnectivity/WCSession.h"
 #include "watch-app/session/NextBiteWindow.h"
-#include "watch-app/session/WatchContext.h"
 
 // The watch's end of the link to the phone: turns each watch context into the fields the screens draw, and sends
 // watch messages to the phone. One per process (shared), used by the main screen and wade mode.
