@@ -42,7 +42,7 @@ class WaterSubmersionSensor {
 
     const bool available_;
     mutable std::mutex mutex_;
-    mutable std::vector<std::weak_ptr<CMWaterSubmersionManager>> managers_;
+    std::vector<std::weak_ptr<CMWaterSubmersionManager>> managers_;
 };
 
 }  // namespace CoreMotion
