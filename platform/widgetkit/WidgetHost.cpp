@@ -135,10 +135,6 @@ std::string policyName(TimelineReloadPolicy::Kind kind) {
     return "?";
 }
 
-std::string optionalURLJSON(const std::optional<std::string>& url) {
-    return url ? UI::jsonString(*url) : "null";
-}
-
 // Draws an activity from pushed records as the system would, in one or every presentation.
 int runActivity(const std::vector<WidgetConfiguration>& configurations, const Request& request,
                 std::ostream& out, std::ostream& err) {
@@ -179,7 +175,7 @@ int runActivity(const std::vector<WidgetConfiguration>& configurations, const Re
             for (std::size_t i = 0; i < nodes.size(); ++i)
                 out << (i ? ",\n" : "\n")
                     << "    {\n      \"presentation\": " << UI::jsonString(name(shown[i]))
-                    << ",\n      \"url\": " << optionalURLJSON(activity.url(shown[i], nodes[i]))
+                    << ",\n      \"url\": " << optionalJSON(activity.url(shown[i], nodes[i]))
                     << ",\n      \"view\": " << UI::dumpJSON(nodes[i], 3) << "\n    }";
             out << "\n  ]\n}\n";
             return 0;
