@@ -253,14 +253,7 @@ URL URL::fileURLWithPath(std::string_view path) {
     }
     absolute.append(path);
     // A file name is taken literally: its "%" is escaped too.
-    std::string text = "file://";
-    for (unsigned char c : absolute) {
-        if (c != '%' && URLCharacterSets::path().contains(c))
-            text += static_cast<char>(c);
-        else
-            appendEscape(text, c);
-    }
-    return *URLParser::parse(text);
+    return *URLParser::parse("file://" + percentEncodedBytes(absolute, URLCharacterSets::path()));
 }
 
 std::optional<std::string> URL::part(Range r) const {
