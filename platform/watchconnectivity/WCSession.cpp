@@ -22,8 +22,8 @@ std::shared_ptr<WCSession>& defaultSlot() {
     return *slot;
 }
 
-// The encoded size of a payload, as the size limits count it: like a compact binary property list, a marker byte
-// per value, eight bytes per number or date, the bytes of texts, keys and data.
+// The encoded size of a payload, as the size limits count it: like a compact binary property list, a
+// marker byte per value, eight bytes per number or date, the bytes of texts, keys and data.
 std::size_t payloadSize(const Value& value) {
     switch (value.type()) {
         case Value::Type::null:
