@@ -77,9 +77,8 @@ WidgetKit::Timeline<SpotTimelineEntry> SpotForecastProvider::timeline(
     const SpotEntity& spot = *configuration.spot;
     auto link = zoneLink(spot.lat, spot.lon);
     try {
-        auto result = BrookwiseAPI::forecast(spot.id);
-        if (result.isWarming()) return timelineOf(spotEntry(spot, "Updating\u2026", link), kWarmingDelay);
-        return timelineOf(readyEntry(*result.ready(), link), kReadyDelay);
+        if (auto entry = makeEntry(spot)) return timelineOf(std::move(*entry), kReadyDelay);
+        return timelineOf(spotEntry(spot, "Updating\u2026", link), kWarmingDelay);
     } catch (...) {
         return timelineOf(spotEntry(spot, "Open app to refresh", link), kFailureDelay);
     }
