@@ -198,10 +198,7 @@ struct ListDeleter {
 
 }  // namespace
 
-struct URLSession::Impl {};
-
-URLSession::URLSession(URLSessionConfiguration configuration)
-    : configuration_(configuration), impl_(std::make_unique<Impl>()) {
+URLSession::URLSession(URLSessionConfiguration configuration) : configuration_(configuration) {
     initCurlOnce();
 }
 
@@ -237,7 +234,6 @@ std::pair<std::string, std::shared_ptr<URLResponse>> URLSession::data(const URLR
     }
 
     // Declared after the buffers above, so curl is done with them before they go.
-    initCurlOnce();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!easy || !multi) fail(URLError::unknown, url, "curl could not be initialised");

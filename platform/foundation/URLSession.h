@@ -91,8 +91,6 @@ public:
 
 private:
     URLSessionConfiguration configuration_;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace Foundation
