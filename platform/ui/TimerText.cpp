@@ -4,15 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/Drawing.h"
+
 namespace UI {
 
 namespace {
-
-// A text whose face is worked out when it is built, since it reads the clock.
-class LiveText : public View {
-  public:
-    explicit LiveText(Builder builder) : View(std::move(builder)) {}
-};
 
 std::string twoDigits(double value) {
     char buffer[8];
@@ -37,7 +33,8 @@ std::string timerFace(double seconds, bool showsHours) {
 }
 
 View dateText(Foundation::Date date, DateStyle) {
-    return LiveText([date](const EnvironmentValues&) {
+    // Its face is worked out when built, since it reads the clock.
+    return BuiltView([date](const EnvironmentValues&) {
         double elapsed = Foundation::Date::now().timeIntervalSince(date);
         // Ahead of the date the timer counts down and reaches 0:00 on it; after it, it counts whole seconds.
         double shown = elapsed < 0 ? std::ceil(-elapsed) : elapsed;
@@ -50,7 +47,7 @@ View dateText(Foundation::Date date, DateStyle) {
 
 View timerIntervalText(Foundation::Date start, Foundation::Date end, bool countsDown, bool showsHours) {
     if (end < start) end = start;
-    return LiveText([start, end, countsDown, showsHours](const EnvironmentValues&) {
+    return BuiltView([start, end, countsDown, showsHours](const EnvironmentValues&) {
         double length = end.timeIntervalSince(start);
         double elapsed = std::clamp(Foundation::Date::now().timeIntervalSince(start), 0.0, length);
         double shown = countsDown ? std::ceil(length - elapsed) : elapsed;
