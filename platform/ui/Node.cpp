@@ -14,11 +14,13 @@ const Property* findAttribute(const Attributes& attributes, std::string_view nam
     return nullptr;
 }
 
+std::string numberJSON(double d) {
+    return std::isfinite(d) ? numberText(d) : jsonString(numberText(d));
+}
+
 std::string argumentText(const Foundation::LocalizedStringResource::Argument& argument, bool json) {
     if (auto i = std::get_if<std::int64_t>(&argument)) return std::to_string(*i);
-    if (auto d = std::get_if<double>(&argument)) {
-        return json && !std::isfinite(*d) ? jsonString(numberText(*d)) : numberText(*d);
-    }
+    if (auto d = std::get_if<double>(&argument)) return json ? numberJSON(*d) : numberText(*d);
     return jsonString(std::get<std::string>(argument));
 }
 
@@ -42,10 +44,6 @@ std::string fontJSON(const Font& f) {
            ", \"weight\": " + (f.weight ? jsonString(name(*f.weight)) : "null") +
            ", \"design\": " + jsonString(name(f.design)) +
            ", \"monospacedDigit\": " + (f.monospacedDigit ? "true" : "false") + "}";
-}
-
-std::string numberJSON(double d) {
-    return std::isfinite(d) ? numberText(d) : jsonString(numberText(d));
 }
 
 void appendAttributesText(std::string& out, const Attributes& attributes) {
