@@ -31,13 +31,6 @@ std::string ClassRegistry::add(std::string name, Entry entry) {
     return name;
 }
 
-std::optional<std::string> ClassRegistry::nameOf(const std::type_info& type) const {
-    std::lock_guard lock(mutex_);
-    auto it = byType_.find(std::type_index(type));
-    if (it == byType_.end()) return std::nullopt;
-    return it->second;
-}
-
 std::shared_ptr<UIApplicationDelegate> ClassRegistry::makeDelegate(std::string_view name) const {
     std::function<std::shared_ptr<UIApplicationDelegate>()> make;
     {

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -39,7 +38,6 @@ public:
         return add(name.empty() ? unqualifiedClassName(typeid(T)) : std::move(name), std::move(entry));
     }
 
-    std::optional<std::string> nameOf(const std::type_info& type) const;
     // nullptr when no class of that name is known or it is no delegate (no application).
     std::shared_ptr<UIApplicationDelegate> makeDelegate(std::string_view name) const;
     std::shared_ptr<UIApplication> makeApplication(std::string_view name) const;

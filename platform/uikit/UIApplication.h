@@ -14,15 +14,8 @@
 
 namespace UIKit {
 
-// Keys of the launch-options dictionary.
+// The launch-options key of the URL the app was launched to open.
 inline constexpr const char* UIApplicationLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
-inline constexpr const char* UIApplicationLaunchOptionsSourceApplicationKey =
-    "UIApplicationLaunchOptionsSourceApplicationKey";
-inline constexpr const char* UIApplicationLaunchOptionsUserActivityDictionaryKey =
-    "UIApplicationLaunchOptionsUserActivityDictionaryKey";
-// Keys of the options that come with an opened URL.
-inline constexpr const char* UIApplicationOpenURLOptionsSourceApplicationKey =
-    "UIApplicationOpenURLOptionsSourceApplicationKey";
 
 class UIApplication;
 namespace detail {
