@@ -16,9 +16,6 @@ const char* logLevelName(LogLevel level);  // "trace", "info", "warning", "error
 // The runtime's log. Lines go to standard error as "[<level>] <message>" (trace lines are left out) unless a
 // sink takes them. Any thread.
 void log(LogLevel level, std::string_view message);
-inline void logTrace(std::string_view message) {
-    log(LogLevel::trace, message);
-}
 inline void logInfo(std::string_view message) {
     log(LogLevel::info, message);
 }
