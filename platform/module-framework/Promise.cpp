@@ -14,11 +14,6 @@ void Promise::reject(const Foundation::Error& error) const {
     settle(ScriptRuntime::CallOutcome::reject(std::to_string(error.code()), error.localizedDescription()));
 }
 
-bool Promise::isSettled() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->settled;
-}
-
 void Promise::settle(ScriptRuntime::CallOutcome outcome) const {
     Settle settle;
     {

@@ -28,8 +28,6 @@ public:
     // The error's code as decimal text, and its localized description as the message.
     void reject(const Foundation::Error& error) const;
 
-    bool isSettled() const;
-
 private:
     struct State {
         std::mutex mutex;
