@@ -19,12 +19,6 @@ Font Font::system(TextStyle style, Design design) {
     return font;
 }
 
-Font Font::weighted(Weight w) const {
-    Font font = *this;
-    font.weight = w;
-    return font;
-}
-
 Font Font::withMonospacedDigit() const {
     Font font = *this;
     font.monospacedDigit = true;

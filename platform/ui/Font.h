@@ -42,7 +42,6 @@ struct Font {
     static Font headline() { return system(TextStyle::headline); }
     static Font footnote() { return system(TextStyle::footnote); }
 
-    Font weighted(Weight w) const;
     Font withMonospacedDigit() const;
 
     // "system(size: 13, weight: semibold, design: default, monospacedDigit: false)",

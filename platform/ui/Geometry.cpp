@@ -1,7 +1,5 @@
 #include "platform/ui/Geometry.h"
 
-#include <numbers>
-
 namespace UI {
 
 const char* name(HorizontalAlignment alignment) {
@@ -78,13 +76,6 @@ const char* name(LineJoin join) {
             return "bevel";
     }
     return "?";
-}
-
-Angle Angle::fromRadians(double r) {
-    return Angle{r * 180.0 / std::numbers::pi};
-}
-double Angle::radians() const {
-    return degrees * std::numbers::pi / 180.0;
 }
 
 }  // namespace UI

@@ -59,8 +59,6 @@ struct StrokeStyle {
 struct Angle {
     double degrees = 0;
     static Angle fromDegrees(double d) { return Angle{d}; }
-    static Angle fromRadians(double r);
-    double radians() const;
     bool operator==(const Angle&) const = default;
 };
 
