@@ -11,6 +11,19 @@ namespace UI {
 namespace {
 // A screen whose appear actions keep changing what it draws is drawn this many times at most in one go.
 constexpr int maximumPasses = 16;
+
+// Whether the node, or a node inside it (modifier content aside), shows `label` as its text or as the name of
+// its symbol.
+bool showsLabel(const Node& node, std::string_view label) {
+    for (const char* name : {"text", "verbatim", "systemName", "systemImage"}) {
+        auto value = node.attribute(name);
+        if (value && std::holds_alternative<std::string>(*value) && std::get<std::string>(*value) == label)
+            return true;
+    }
+    for (auto& child : node.children)
+        if (showsLabel(child, label)) return true;
+    return false;
+}
 }  // namespace
 
 ViewHost::ViewHost(View content, EnvironmentValues environment) : environment_(std::move(environment)) {
@@ -115,17 +128,6 @@ ViewHost::Touch ViewHost::press(std::string_view label, double seconds, double d
         return Touch::performed;
     }
     return Touch::missed;
-}
-
-bool showsLabel(const Node& node, std::string_view label) {
-    for (const char* name : {"text", "verbatim", "systemName", "systemImage"}) {
-        auto value = node.attribute(name);
-        if (value && std::holds_alternative<std::string>(*value) && std::get<std::string>(*value) == label)
-            return true;
-    }
-    for (auto& child : node.children)
-        if (showsLabel(child, label)) return true;
-    return false;
 }
 
 }  // namespace UI

@@ -66,8 +66,4 @@ class ViewHost {
     std::size_t drawings_ = 0;
 };
 
-// Whether the node, or a node inside it (modifier content aside), shows `label` as its text or as the name of
-// its symbol.
-bool showsLabel(const Node& node, std::string_view label);
-
 }  // namespace UI
