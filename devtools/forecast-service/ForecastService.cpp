@@ -7,13 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utf8proc.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -119,6 +122,20 @@ Script scriptFrom(simdjson::dom::element e, const std::string& where) {
             ok = !value.get_bool().get(s.stall);
         } else if (key == "reset") {
             ok = !value.get_bool().get(s.reset);
+        } else if (key == "denseNumbers" || key == "padTo") {
+            uint64_t count = 0;
+            ok = !value.get_uint64().get(count);
+            (key == "padTo" ? s.padTo : s.denseNumbers) = static_cast<std::size_t>(count);
+        } else if (key == "contentEncoding") {
+            std::string_view encoding;
+            ok = !value.get_string().get(encoding) && (encoding == "gzip" || encoding.empty());
+            s.contentEncoding = std::string(encoding);
+        } else if (key == "dripSeconds") {
+            ok = !value.get_double().get(s.dripSeconds);
+        } else if (key == "dripHeaders") {
+            ok = !value.get_bool().get(s.dripHeaders);
+        } else if (key == "closeReusedConnection") {
+            ok = !value.get_bool().get(s.closeReusedConnection);
         }
         if (!ok) throw std::runtime_error(where + ": bad script field \"" + std::string(key) + "\"");
     }
@@ -165,10 +182,10 @@ std::vector<Spot> loadFixtures(const std::string& path) {
     return spots;
 }
 
-// Ends a connection with a TCP reset, before any byte of an answer. The server library keeps the socket to
-// itself, so find it by its two ports, make it reset on close, and swap a fresh unconnected socket in under
-// the same number: the library's own later writes and close then land on that one.
-bool resetConnection(const httplib::Request& req) {
+// The descriptors of the connections that the service at `port` accepted (of one client's, when `peerPort` is
+// given). The server library keeps its sockets to itself, so they are found by their ports.
+std::vector<int> connectionSockets(int port, int peerPort = 0) {
+    std::vector<int> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
         int fd = -1;
@@ -183,19 +200,97 @@ bool resetConnection(const httplib::Request& req) {
             getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
             local.sin_family != AF_INET || peer.sin_family != AF_INET)
             continue;
-        if (ntohs(local.sin_port) != req.local_port || ntohs(peer.sin_port) != req.remote_port) continue;
-        linger hard{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        const int stand = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (stand < 0) {
-            ::shutdown(fd, SHUT_RDWR);
-            return true;
-        }
-        ::dup2(stand, fd);  // closes the connection: with the zero linger above that sends the reset
-        ::close(stand);
-        return true;
+        if (ntohs(local.sin_port) != port || (peerPort != 0 && ntohs(peer.sin_port) != peerPort)) continue;
+        found.push_back(fd);
     }
-    return false;
+    return found;
+}
+
+// Takes a request's connection away from the server library: returns a descriptor of it that the caller now
+// owns (-1 when it is gone) and leaves the library an unconnected stand-in under the old number, so that
+// nothing the library writes afterwards reaches the client.
+int takeConnection(const httplib::Request& req) {
+    auto sockets = connectionSockets(req.local_port, req.remote_port);
+    if (sockets.empty()) return -1;
+    const int own = ::dup(sockets.front());
+    const int stand = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (own < 0 || stand < 0) {
+        if (own >= 0) ::close(own);
+        ::shutdown(sockets.front(), SHUT_RDWR);
+        return -1;
+    }
+    ::dup2(stand, sockets.front());
+    ::close(stand);
+    return own;
+}
+
+bool hostile(const Script& s) {
+    return s.denseNumbers > 0 || s.padTo > 0 || !s.contentEncoding.empty() || s.dripSeconds > 0;
+}
+
+// The body of a hostile answer, in pieces: the text (with the dense numbers inside its object) and then the
+// padding, made as it goes so that a body of a gigabyte never sits in memory.
+void forEachPiece(const std::string& text, const Script& s, const std::function<void(std::string_view)>& take) {
+    std::size_t sent = 0;
+    auto emit = [&](std::string_view piece) {
+        sent += piece.size();
+        take(piece);
+    };
+    const auto close = text.rfind('}');
+    if (s.denseNumbers > 0 && close != std::string::npos) {
+        emit(std::string_view(text).substr(0, close));
+        std::string numbers = text.find(':') < close ? ",\"n\":[" : "\"n\":[";
+        for (std::size_t i = 0; i < s.denseNumbers; ++i) {
+            numbers += i ? ",0" : "0";
+            if (numbers.size() >= 1 << 16) {
+                emit(numbers);
+                numbers.clear();
+            }
+        }
+        emit(numbers + "]");
+        emit(std::string_view(text).substr(close));
+    } else {
+        emit(text);
+    }
+    const std::string spaces(1 << 16, ' ');
+    while (sent < s.padTo) emit(std::string_view(spaces).substr(0, std::min(spaces.size(), s.padTo - sent)));
+}
+
+std::string gzipped(const std::string& text, const Script& s) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib refused to start");
+    std::string out;
+    unsigned char buffer[1 << 16];
+    auto pump = [&](std::string_view piece, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        do {
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(reinterpret_cast<char*>(buffer), sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    forEachPiece(text, s, [&](std::string_view piece) { pump(piece, Z_NO_FLUSH); });
+    pump({}, Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 202:
+            return "Accepted";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Answer";
+    }
 }
 
 }  // namespace
@@ -214,20 +309,82 @@ struct Server::Impl {
     std::map<std::string, Script> forecastScripts;
     std::optional<Script> searchScript;
     std::vector<RecordedRequest> recorded;
+    std::map<int, int> requestsByPeer;  // requests per connection, by the client's port
+
+    int requestsOn(int peerPort) {
+        std::lock_guard lock(mutex);
+        return requestsByPeer[peerPort];
+    }
 
     void record(const httplib::Request& req) {
         RecordedRequest r;
         r.method = req.method;
         r.target = req.target;
+        r.peerPort = req.remote_port;
         auto q = req.target.find('?');
         r.path = req.target.substr(0, q);
         if (q != std::string::npos) r.query = req.target.substr(q + 1);
         std::lock_guard lock(mutex);
+        ++requestsByPeer[r.peerPort];
         recorded.push_back(std::move(r));
+    }
+
+    // Waits for `seconds`, or less when the service stops; false when it stops.
+    bool pause(double seconds) {
+        std::unique_lock lock(mutex);
+        return !released.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+    }
+
+    // Writes the answer past the library: its bytes go as the script says, then the connection closes cleanly.
+    void sendRaw(int fd, const Script& script, const std::string& text) {
+        const bool gzip = script.contentEncoding == "gzip";
+        std::string encoded;
+        std::size_t length = 0;
+        if (gzip) {
+            encoded = gzipped(text, script);
+            length = encoded.size();
+        } else {
+            forEachPiece(text, script, [&](std::string_view piece) { length += piece.size(); });
+        }
+        std::string head = "HTTP/1.1 " + std::to_string(script.status) + " " + reasonPhrase(script.status) +
+                           "\r\nContent-Type: " + script.contentType +
+                           "\r\nContent-Length: " + std::to_string(length) + "\r\n" +
+                           (gzip ? "Content-Encoding: gzip\r\n" : "") + "Connection: close\r\n\r\n";
+        bool open = true;
+        auto write = [&](std::string_view bytes, bool drip) {
+            if (!drip) {
+                while (open && !bytes.empty()) {
+                    const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                    if (n <= 0) open = false;
+                    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+                }
+                return;
+            }
+            for (char byte : bytes) {
+                if (!open || !pause(script.dripSeconds) || ::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) {
+                    open = false;
+                    return;
+                }
+            }
+        };
+        const bool drip = script.dripSeconds > 0;
+        write(head, drip && script.dripHeaders);
+        if (gzip) {
+            write(encoded, drip);
+        } else {
+            forEachPiece(text, script, [&](std::string_view piece) { write(piece, drip); });
+        }
+        ::shutdown(fd, SHUT_WR);
     }
 
     void answer(const httplib::Request& req, httplib::Response& res, const Script& script,
                 const std::string& defaultBody) {
+        if (script.closeReusedConnection && requestsOn(req.remote_port) > 1) {
+            const int fd = takeConnection(req);
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+            return;
+        }
         std::unique_lock lock(mutex);
         if (script.delaySeconds > 0)
             released.wait_for(lock, std::chrono::duration<double>(script.delaySeconds),
@@ -235,7 +392,20 @@ struct Server::Impl {
         if (script.stall) released.wait(lock, [&] { return stopping; });
         const bool drop = script.reset || stopping;
         lock.unlock();
-        if (drop && resetConnection(req)) return;
+        if (drop || hostile(script)) {
+            const int fd = takeConnection(req);
+            if (fd >= 0) {
+                if (drop) {
+                    // A TCP reset, before any byte of an answer: a zero linger makes the close send it.
+                    linger hard{1, 0};
+                    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                } else {
+                    sendRaw(fd, script, script.body.value_or(defaultBody));
+                }
+                ::close(fd);
+                return;
+            }
+        }
         res.status = script.status;
         res.set_content(script.body.value_or(defaultBody), script.contentType.c_str());
     }
@@ -299,6 +469,9 @@ int Server::start(int port) {
     if (impl_->http) throw std::runtime_error("forecast service already started");
     impl_->spots = loadFixtures(impl_->fixturesPath);
 
+    // The server library writes without MSG_NOSIGNAL: a client that gives up in the middle of an answer (a
+    // body over its cap) must not end the process that hosts the service.
+    std::signal(SIGPIPE, SIG_IGN);
     auto http = std::make_unique<httplib::Server>();
     http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Idle kept-alive connections hold a worker until this runs out, and stop() waits for them.
@@ -334,6 +507,7 @@ int Server::start(int port) {
     }
     impl_->listenerDone = false;
     httplib::Server* server = http.get();
+    impl_->http = std::move(http);
     impl_->listener = std::thread([server, impl] {
         server->listen_after_bind();
         impl->listenerDone = true;
@@ -341,7 +515,6 @@ int Server::start(int port) {
     // stop() is a no-op until the accept loop runs, so do not hand out the port before that.
     while (!server->is_running() && !impl_->listenerDone)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    impl_->http = std::move(http);
     impl_->port = bound;
     if (impl_->listenerDone) {
         stop();
@@ -356,7 +529,12 @@ void Server::stop() {
         impl_->stopping = true;
     }
     impl_->released.notify_all();
-    if (impl_->http) impl_->http->stop();
+    if (impl_->http) {
+        impl_->http->stop();
+        // Kept-alive connections would hold their workers, and this join, for their keep-alive time: close
+        // them cleanly instead.
+        for (int fd : connectionSockets(impl_->port)) ::shutdown(fd, SHUT_RDWR);
+    }
     if (impl_->listener.joinable()) impl_->listener.join();
     impl_->http.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,16 +66,27 @@ private:
 };
 
 struct URLSessionConfiguration {
-    double timeoutIntervalForRequest = 60.0;     // idle
-    double timeoutIntervalForResource = 604800;  // whole transfer
-    int httpMaximumConnectionsPerHost = 6;
+    double timeoutIntervalForRequest = 60.0;     // idle: any byte received, header bytes included, re-arms it
+    double timeoutIntervalForResource = 604800;  // the whole request, a retry on a fresh connection included
+    int httpMaximumConnectionsPerHost = 6;       // also how many idle kept-alive connections the session keeps
     int maximumRedirects = 20;
+    // The largest body, counted after content decoding, that a response may bring; one byte more fails the
+    // request with dataLengthExceedsMaximum at once. Unset: no limit, as on the platform, where a process that
+    // outgrows its memory is ended instead.
+    std::optional<std::size_t> maximumResponseBodyLength;
 
     static URLSessionConfiguration defaultConfiguration() { return {}; }
 };
 
-// The platform's URL session on libcurl. data(for:) blocks the calling thread (never call it on main) and throws
-// URLError for transport failures; 4xx and 5xx answers are responses, not errors. Redirects are followed.
+// Spare capacity that every body data() hands back keeps past its end, so that readers which scan in wide blocks
+// (SIMD JSON parsers) can read the buffer in place instead of copying it into a padded one.
+inline constexpr std::size_t kBodySpareCapacity = 64;
+
+// The platform's URL session on libcurl. data(for:) blocks the calling thread and throws URLError for transport
+// failures; 4xx and 5xx answers are responses, not errors. Redirects are followed, compressed answers are asked
+// for and decoded. Requests of one session reuse its kept-alive connections; a pooled connection that the server
+// closed as it was reused is retried once on a fresh one. The body is one buffer with kBodySpareCapacity bytes of
+// spare capacity.
 class URLSession {
 public:
     explicit URLSession(URLSessionConfiguration configuration = {});
@@ -90,7 +102,9 @@ public:
     std::pair<std::string, std::shared_ptr<URLResponse>> data(const URL& url) { return data(URLRequest(url)); }
 
 private:
+    struct Connections;
     URLSessionConfiguration configuration_;
+    std::unique_ptr<Connections> connections_;
 };
 
 }  // namespace Foundation
