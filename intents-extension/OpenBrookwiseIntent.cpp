@@ -38,12 +38,26 @@ std::string shortcutSpotId() {
     return BROOKWISE_SHORTCUT_SPOT_ID;
 }
 
-ForecastFetch fetchForecast(const std::string& spotId, const std::string& baseURL) {
+Foundation::URLSessionConfiguration forecastSessionConfiguration() {
+    auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
+    configuration.timeoutIntervalForRequest = 6;
+    // Nine seconds for the request leaves the process's start and the answer's decoding well inside ten.
+    configuration.timeoutIntervalForResource = 9;
+    configuration.maximumResponseBodyLength = 1 << 20;
+    return configuration;
+}
+
+Foundation::URLSession& forecastSession() {
+    static auto* session = new Foundation::URLSession(forecastSessionConfiguration());  // lives to the exit
+    return *session;
+}
+
+ForecastFetch fetchForecast(const std::string& spotId, const std::string& baseURL, Foundation::URLSession& session) {
     auto url = Foundation::URL::parse(baseURL + "/api/public/spot-forecast/" + spotId);
     if (!url) throw URLError(URLError::badURL);
 
-    auto [body, response] =
-        Foundation::URLSession::shared().data(Foundation::URLRequest(*url).withTimeoutInterval(6));
+    auto [body, response] = session.data(
+        Foundation::URLRequest(*url).withTimeoutInterval(session.configuration().timeoutIntervalForRequest));
 
     const auto* http = dynamic_cast<const Foundation::HTTPURLResponse*>(response.get());
     if (!http) throw URLError(URLError::badServerResponse);
@@ -75,10 +89,11 @@ AppIntents::IntentDialog readyDialog(const SpotForecastPayload& payload) {
 
 }  // namespace
 
-AppIntents::IntentDialog spokenForecast(const std::string& spotId, const std::string& baseURL) {
+AppIntents::IntentDialog spokenForecast(const std::string& spotId, const std::string& baseURL,
+                                        Foundation::URLSession& session) {
     std::optional<ForecastFetch> outcome;
     try {
-        outcome = fetchForecast(spotId, baseURL);
+        outcome = fetchForecast(spotId, baseURL, session);
     } catch (const std::exception&) {
         // Whatever went wrong, Siri says the same sentence; the error itself is not shown.
     }

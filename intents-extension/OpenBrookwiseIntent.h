@@ -7,6 +7,7 @@
 #include "platform/appintents/AppIntent.h"
 #include "platform/appintents/IntentDialog.h"
 #include "platform/foundation/JSON.h"
+#include "platform/foundation/URLSession.h"
 
 namespace BrookwiseIntents {
 
@@ -49,13 +50,20 @@ std::string forecastBaseURL();
 // The spot the shortcut speaks about (a build setting).
 std::string shortcutSpotId();
 
-// One GET of the spot's forecast with a 6-second idle time-out. The id is appended as it comes. Blocking:
-// call it off the main thread. Throws URLError (badURL, badServerResponse, or the transport's own) or
-// DecodingError.
-ForecastFetch fetchForecast(const std::string& spotId, const std::string& baseURL = forecastBaseURL());
+// The shortcut's session settings: its request's idle time-out of 6 seconds, a bound on the request's whole run
+// that lets the answer be spoken within 10 seconds of the start whatever the service does, and a cap on the
+// body far above the size of a forecast document (a few hundred bytes).
+Foundation::URLSessionConfiguration forecastSessionConfiguration();
+Foundation::URLSession& forecastSession();  // made once from forecastSessionConfiguration()
+
+// One GET of the spot's forecast, with the session's idle time-out as the request's own. The id is appended as it
+// comes. Blocking. Throws URLError (badURL, badServerResponse, or the transport's own) or DecodingError.
+ForecastFetch fetchForecast(const std::string& spotId, const std::string& baseURL = forecastBaseURL(),
+                            Foundation::URLSession& session = forecastSession());
 
 // The intent's answer for a spot at a service: the score sentence or one of the three fallbacks. Never fails.
-AppIntents::IntentDialog spokenForecast(const std::string& spotId, const std::string& baseURL);
+AppIntents::IntentDialog spokenForecast(const std::string& spotId, const std::string& baseURL,
+                                        Foundation::URLSession& session = forecastSession());
 
 // The shortcut's one intent: speaks today's score and best window of the shortcut's spot. Never fails.
 class OpenBrookwiseIntent : public AppIntents::AppIntent {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "devtools/forecast-service/ForecastService.h"
 #include "platform/foundation/Error.h"
 
@@ -108,6 +110,52 @@ TEST_F(OpenBrookwiseIntentTest, FailuresKeepTheirErrors) {
     }
     server.scriptForecast("us-fl-keys", {.body = "{}"});
     EXPECT_THROW(fetchForecast("us-fl-keys", server.baseURL()), Foundation::DecodingError);
+}
+
+TEST_F(OpenBrookwiseIntentTest, HostileAnswersEndInASentenceWithinTheRunsBound) {
+    // The shortcut's own settings with the time-outs cut to a tenth.
+    auto configuration = forecastSessionConfiguration();
+    configuration.timeoutIntervalForRequest /= 10;
+    configuration.timeoutIntervalForResource /= 10;
+    const double bound = configuration.timeoutIntervalForResource;
+    const std::size_t cap = *configuration.maximumResponseBodyLength;
+    const std::string ready =
+        "Florida Keys, US: today's Brookwise score is 72 out of 100. Best window is 06:00 to 09:00 local time.";
+    struct Case {
+        const char* what;
+        Script script;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"compressed bomb, never asked for",
+         {.body = kFullDocument, .padTo = 16 * cap, .contentEncoding = "gzip"}, kCouldNotReach},
+        {"body over the cap", {.body = kFullDocument, .padTo = cap + 1}, kCouldNotReach},
+        {"body at the cap", {.body = kFullDocument, .padTo = cap}, ready},
+        {"number-dense body under the cap", {.body = kFullDocument, .denseNumbers = cap / 2 - 400}, ready},
+        {"drip inside the header lines", {.body = kFullDocument, .dripSeconds = bound / 5, .dripHeaders = true},
+         kCouldNotReach},
+        {"drip inside the body", {.body = kFullDocument, .dripSeconds = bound / 5}, kCouldNotReach},
+        {"close after a kept-alive answer", {.body = kFullDocument, .closeReusedConnection = true}, ready},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.scriptForecast("us-fl-keys", c.script);
+        server.clearRequests();
+        Foundation::URLSession session(configuration);
+        // A first answer leaves a kept-alive connection for the one that closes it.
+        if (c.script.closeReusedConnection) spokenForecast("us-fl-keys", server.baseURL(), session);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(spokenForecast("us-fl-keys", server.baseURL(), session).spokenText(), c.sentence);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), bound + 1.0);
+        if (c.script.closeReusedConnection) {
+            // The answered request, the one whose connection closed, and its retry on a new connection.
+            const auto requests = server.requests();
+            ASSERT_EQ(requests.size(), 3u);
+            EXPECT_EQ(requests[0].peerPort, requests[1].peerPort);
+            EXPECT_NE(requests[1].peerPort, requests[2].peerPort);
+        }
+    }
 }
 
 // Slow: waits out the 6-second idle time-out.

@@ -407,6 +407,9 @@ struct Server::Impl {
             }
         }
         res.status = script.status;
+        // These answers end at their headers: a body sent after them would be read as the next answer on the
+        // kept-alive connection.
+        if (script.status == 204 || script.status == 304) return;
         res.set_content(script.body.value_or(defaultBody), script.contentType.c_str());
     }
 

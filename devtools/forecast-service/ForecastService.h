@@ -15,7 +15,7 @@ namespace ForecastService {
 struct Script {
     int status = 200;
     // Raw body; nullopt gives the fixture's forecast document (forecast) or the search result (search).
-    std::optional<std::string> body;
+    std::optional<std::string> body = std::nullopt;
     // With a charset parameter the server library leaves the body uncompressed: the answers are a few hundred
     // bytes, where compressing costs the client more time than it saves.
     std::string contentType = "application/json; charset=utf-8";
@@ -27,7 +27,7 @@ struct Script {
     // Content-Length, then closes the connection cleanly.
     std::size_t denseNumbers = 0;  // the body object gains a member "n": an array of this many zeros
     std::size_t padTo = 0;         // white space after the body up to this many bytes, made as it is sent
-    std::string contentEncoding;   // "gzip": the body goes compressed, with that Content-Encoding, asked or not
+    std::string contentEncoding = ""; // "gzip": the body goes compressed, with that Content-Encoding, asked or not
     double dripSeconds = 0;        // the answer goes one byte at a time, this far apart, ...
     bool dripHeaders = false;      // ... from its first header byte on; otherwise the headers go at once
     // A request that comes on a connection that already carried an answer: close the connection cleanly

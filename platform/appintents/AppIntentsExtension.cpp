@@ -1,7 +1,6 @@
 #include "platform/appintents/AppIntentsExtension.h"
 
 #include <exception>
-#include <future>
 #include <iostream>
 #include <sstream>
 
@@ -25,9 +24,9 @@ std::string IntentsHost::shortcutsDescription() const {
 }
 
 IntentResult IntentsHost::run(const AppShortcut& shortcut) const {
-    // A thread of its own rather than the task pool: the process runs one intent, and starting the whole pool
-    // would cost more than the intent's request.
-    return std::async(std::launch::async, [&shortcut] { return shortcut.makeIntent()->perform(); }).get();
+    // On the calling thread: the process runs one intent and its main thread would only wait for it, so a
+    // thread started for it would cost its start-up and nothing else.
+    return shortcut.makeIntent()->perform();
 }
 
 int IntentsHost::main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const {

@@ -29,8 +29,8 @@ public:
 
     // Each App Shortcut as Shortcuts offers it: intent title, phrases as spoken, short title, symbol.
     std::string shortcutsDescription() const;
-    // Runs a fresh copy of the shortcut's intent off the main thread, as Siri does, and waits for its result.
-    // An error thrown by perform() reaches the caller.
+    // Runs a fresh copy of the shortcut's intent on the calling thread, which has nothing else to do meanwhile,
+    // and returns its result. An error thrown by perform() reaches the caller.
     IntentResult run(const AppShortcut& shortcut) const;
 
     // Commands: "shortcuts" prints shortcutsDescription(); "run" runs the first App Shortcut and prints its

@@ -66,7 +66,7 @@ TEST(IntentsHost, ListsShortcutsAndSpeaksTheIntentsDialog) {
         EXPECT_EQ(out, "High tide at 50% Reef in 12 minutes.\n");
     }
     EXPECT_EQ(performCount, 2);
-    EXPECT_NE(performThread, std::this_thread::get_id());
+    EXPECT_EQ(performThread, std::this_thread::get_id());  // no thread started only to be waited on
 
     EXPECT_EQ(runHost(provider, {"host"}, out, err), 2);
     EXPECT_EQ(runHost(provider, {"host", "speak"}, out, err), 2);

@@ -28,10 +28,12 @@ URL url(const std::string& text) {
     return *parsed;
 }
 
-// An HTTP server on 127.0.0.1 with the routes the tests need.
+// An HTTP server on 127.0.0.1 with the routes the tests need. It keeps connections alive; a test that needs it
+// to stop at once closes its session first (declares the session after the server).
 class LocalServer {
 public:
     LocalServer() {
+        server_.set_keep_alive_timeout(1);
         server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello", "text/plain");
         });
@@ -58,10 +60,19 @@ public:
             res.set_header("X-Twice", "first");
             res.set_header("X-Twice", "second");
             res.set_header("X-Echo", req.get_header_value("x-client"));
+            res.set_header("X-Accept-Encoding", req.get_header_value("Accept-Encoding"));
             res.set_content(std::string(2000, 'z'), "text/plain");  // long enough to be worth compressing
         });
         server_.Get(R"(/echo/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("echo " + std::string(req.matches[1]), "text/plain");
+        });
+        // The client's port: requests over one connection see the same one.
+        server_.Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
+        });
+        // /bytes/N: N bytes; text, so the server compresses them for a client that asks.
+        server_.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1]), 'z'), "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -147,24 +158,25 @@ int statusOf(const std::shared_ptr<URLResponse>& response) {
 
 TEST(URLSessionTest, EveryHTTPStatusIsAResponse) {
     LocalServer server;
+    URLSession session;
     for (int status : {200, 202, 404, 500}) {
         SCOPED_TRACE(status);
-        auto [body, response] = URLSession::shared().data(server.at("/status/" + std::to_string(status)));
+        auto [body, response] = session.data(server.at("/status/" + std::to_string(status)));
         EXPECT_EQ(statusOf(response), status);
         EXPECT_EQ(body, "status " + std::to_string(status));
     }
-    auto [body, response] = URLSession::shared().data(server.at("/ok"));
+    auto [body, response] = session.data(server.at("/ok"));
     EXPECT_EQ(body, "hello");
     EXPECT_EQ(response->url(), server.at("/ok"));
 }
 
 TEST(URLSessionTest, FollowsRedirectsUpToTwenty) {
     LocalServer server;
-    auto [body, response] = URLSession::shared().data(server.at("/chain/20"));
+    URLSession session;
+    auto [body, response] = session.data(server.at("/chain/20"));
     EXPECT_EQ(body, "arrived");
     EXPECT_EQ(response->url(), server.at("/chain/0"));
-    EXPECT_EQ(failureOf(URLSession::shared(), URLRequest(server.at("/chain/21"))),
-              URLError::httpTooManyRedirects);
+    EXPECT_EQ(failureOf(session, URLRequest(server.at("/chain/21"))), URLError::httpTooManyRedirects);
 
     // A POST becomes a bodiless GET after 301, 302 and 303, and stays a POST after 307 and 308.
     for (auto [status, expected] : std::vector<std::pair<int, std::string>>{
@@ -173,15 +185,16 @@ TEST(URLSessionTest, FollowsRedirectsUpToTwenty) {
         URLRequest request(server.at("/moved/" + std::to_string(status)));
         request.httpMethod = "POST";
         request.httpBody = "catch";
-        EXPECT_EQ(URLSession::shared().data(request).first, expected);
+        EXPECT_EQ(session.data(request).first, expected);
     }
 }
 
 TEST(URLSessionTest, HeadersIgnoreCaseAndBodiesAreDecoded) {
     LocalServer server;
+    URLSession session;
     URLRequest request(server.at("/headers"));
     request.allHTTPHeaderFields["X-Client"] = "widget";
-    auto [body, response] = URLSession::shared().data(request);
+    auto [body, response] = session.data(request);
     auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response);
     ASSERT_TRUE(http);
     EXPECT_EQ(http->valueForHTTPHeaderField("x-spot"), "us-fl-keys");
@@ -189,8 +202,99 @@ TEST(URLSessionTest, HeadersIgnoreCaseAndBodiesAreDecoded) {
     EXPECT_EQ(http->valueForHTTPHeaderField("x-twice"), "second");
     EXPECT_EQ(http->valueForHTTPHeaderField("X-Echo"), "widget");
     EXPECT_EQ(http->valueForHTTPHeaderField("X-Missing"), std::nullopt);
+    EXPECT_EQ(http->valueForHTTPHeaderField("X-Accept-Encoding"), "gzip, deflate, br");
     EXPECT_TRUE(http->valueForHTTPHeaderField("Content-Encoding").has_value());  // the server compressed it
     EXPECT_EQ(body, std::string(2000, 'z'));
+}
+
+TEST(URLSessionTest, ABodyPastTheCapFailsWhereverItsBytesComeFrom) {
+    LocalServer server;
+    URLSessionConfiguration capped;
+    capped.maximumResponseBodyLength = 100'000;
+    URLSession session(capped);
+
+    // At the cap: one buffer, sized from Content-Length, with the spare capacity readers rely on.
+    URLRequest plain(server.at("/bytes/100000"));
+    plain.allHTTPHeaderFields["Accept-Encoding"] = "identity";
+    auto [body, response] = session.data(plain);
+    EXPECT_EQ(body.size(), 100'000u);
+    EXPECT_GE(body.capacity(), body.size() + kBodySpareCapacity);
+    EXPECT_LE(body.capacity(), body.size() + 2 * kBodySpareCapacity);
+
+    // One byte more, as sent or once decoded from a few hundred compressed bytes.
+    EXPECT_EQ(failureOf(session, URLRequest(server.at("/bytes/100001"))), URLError::dataLengthExceedsMaximum);
+    EXPECT_EQ(failureOf(session, URLRequest(server.at("/bytes/5000000"))), URLError::dataLengthExceedsMaximum);
+    RawServer chunked([](int fd) {
+        RawServer::send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const std::string chunk = "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+        for (int i = 0; i < 4; ++i) RawServer::send(fd, chunk);
+        RawServer::send(fd, "0\r\n\r\n");
+    });
+    EXPECT_EQ(failureOf(session, URLRequest(chunked.at("/"))), URLError::dataLengthExceedsMaximum);
+
+    const auto path = std::filesystem::temp_directory_path() / ("capped " + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary) << std::string(100'001, 'f');
+    EXPECT_EQ(failureOf(session, URLRequest(URL::fileURLWithPath(path.string()))),
+              URLError::dataLengthExceedsMaximum);
+    std::filesystem::remove(path);
+
+    // Nothing else changed for the session: its next answer comes as usual, over the connection it keeps.
+    EXPECT_EQ(session.data(server.at("/ok")).first, "hello");
+}
+
+TEST(URLSessionTest, RequestsOfOneSessionShareAKeptAliveConnection) {
+    LocalServer server;
+    URLSession session;
+    const std::string first = session.data(server.at("/peer")).first;
+    EXPECT_EQ(session.data(server.at("/peer")).first, first);
+    EXPECT_EQ(session.data(server.at("/peer")).first, first);
+    URLSession other;
+    EXPECT_NE(other.data(server.at("/peer")).first, first);
+}
+
+TEST(URLSessionTest, AReusedConnectionTheServerClosedIsRetriedOnAFreshOne) {
+    // Answers the first request and keeps the connection, then closes it cleanly when the next request comes
+    // on it, as a server does whose keep-alive time ran out just then; a second connection is answered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 4);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::atomic<int> connections{0};
+    std::thread serving([&] {
+        auto readRequest = [](int fd) {
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) return false;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            return true;
+        };
+        const int kept = ::accept(listener, nullptr, nullptr);
+        ++connections;
+        readRequest(kept);
+        RawServer::send(kept, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst");
+        readRequest(kept);
+        ::shutdown(kept, SHUT_RDWR);
+        ::close(kept);
+        const int fresh = ::accept(listener, nullptr, nullptr);
+        ++connections;
+        readRequest(fresh);
+        RawServer::send(fresh, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecond");
+        ::close(fresh);
+    });
+    const URL target = url("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+    URLSession session;
+    EXPECT_EQ(session.data(target).first, "first");
+    EXPECT_EQ(session.data(target).first, "second");
+    serving.join();
+    ::close(listener);
+    EXPECT_EQ(connections, 2);
 }
 
 TEST(URLSessionTest, TransportFailuresBecomeURLErrors) {
@@ -268,6 +372,26 @@ TEST(URLSessionTest, TimeOutCountsIdleTimeAndTheRequestsOwnIntervalWins) {
         }
     });
     EXPECT_EQ(URLSession::shared().data(URLRequest(trickle.at("/"), 1.0)).first, std::string(30, 'x'));
+
+    // Header bytes count as well, also inside a line: the status line and the fields come a byte at a time.
+    RawServer dripping([](int fd) {
+        for (char byte : std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")) {
+            std::this_thread::sleep_for(20ms);
+            RawServer::send(fd, std::string(1, byte));
+        }
+    });
+    EXPECT_EQ(URLSession::shared().data(URLRequest(dripping.at("/"), 0.4)).first, "ok");
+
+    // Never idle, but longer than the whole request may take: the resource time-out ends it.
+    RawServer endless([](int fd) {
+        RawServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        for (int i = 0; i < 1000 && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1; ++i) std::this_thread::sleep_for(20ms);
+    });
+    URLSessionConfiguration bounded;
+    bounded.timeoutIntervalForRequest = 0.4;
+    bounded.timeoutIntervalForResource = 0.6;
+    URLSession boundedSession(bounded);
+    EXPECT_EQ(failureOf(boundedSession, URLRequest(endless.at("/"))), URLError::timedOut);
 
     auto slowAnswer = [](int fd) {
         RawServer::waitForClose(fd, 1000ms);

@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/NumberText.h"
 #include "platform/widgetkit/ActivityConfiguration.h"
 
@@ -200,10 +199,11 @@ int runActivity(const std::vector<WidgetConfiguration>& configurations, const Re
     }
 }
 
-// Blocking widget work runs on the task pool, as the system runs it; its exceptions come back in the future.
+// Blocking widget work runs on the calling thread: the host's main thread would only wait for it, and a pool
+// thread started for one job costs the short-lived extension process its start-up and nothing else.
 template <typename F>
-auto onTaskPool(F&& f) {
-    return Foundation::runOnTaskPool(std::forward<F>(f)).get();
+auto runWidgetWork(F&& f) {
+    return std::forward<F>(f)();
 }
 
 }  // namespace
@@ -338,14 +338,14 @@ int WidgetHost::run(const std::vector<std::string>& arguments, std::ostream& out
             // A placeholder is drawn before any configuration exists, so nothing is looked up for it.
             timeline.entries.push_back(source.placeholder(context));
         } else {
-            ResolvedIntent intent = onTaskPool([&] { return source.resolve(request.stored); });
+            ResolvedIntent intent = runWidgetWork([&] { return source.resolve(request.stored); });
             for (auto& name : intent.unresolvedParameters)
                 err << "no entity found for " << name << " id \"" << request.stored[name]
                     << "\": the configuration leaves " << name << " empty\n";
             if (request.command == "snapshot") {
-                timeline.entries.push_back(onTaskPool([&] { return source.snapshot(intent, context); }));
+                timeline.entries.push_back(runWidgetWork([&] { return source.snapshot(intent, context); }));
             } else {
-                timeline = onTaskPool([&] { return source.timeline(intent, context); });
+                timeline = runWidgetWork([&] { return source.timeline(intent, context); });
             }
         }
         Foundation::Date answered = Foundation::Date::now();

@@ -24,11 +24,13 @@ std::optional<std::string> baseURLOverride;
 std::atomic<Foundation::URLSession*> sessionOverride{nullptr};
 
 Foundation::URLSession& session() {
-    auto* session = sessionOverride.load();
-    return session ? *session : Foundation::URLSession::shared();
+    if (auto* session = sessionOverride.load()) return *session;
+    // Never destroyed: a request may still run on another thread when the process exits.
+    static auto* own = new Foundation::URLSession(sessionConfiguration());
+    return *own;
 }
 
-// One GET with the session's defaults: no header, time-out or cache policy of our own.
+// One GET with the session's settings: no header, time-out or cache policy of the request's own.
 std::pair<std::string, int> get(const Foundation::URL& url) {
     auto [body, response] = session().data(Foundation::URLRequest(url));
     auto* http = dynamic_cast<const Foundation::HTTPURLResponse*>(response.get());
@@ -46,6 +48,13 @@ std::string checkedBaseURL() {
 
 }  // namespace
 
+Foundation::URLSessionConfiguration sessionConfiguration() {
+    auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
+    configuration.maximumResponseBodyLength = kMaximumAnswerBytes;
+    configuration.timeoutIntervalForResource = kRequestBoundSeconds;
+    return configuration;
+}
+
 std::string baseURL() {
     std::lock_guard lock(baseURLMutex);
     return baseURLOverride.value_or(BROOKWISE_FORECAST_BASE_URL);
@@ -62,8 +71,8 @@ void setSessionForTesting(Foundation::URLSession* session) {
 
 void useBaseURLFromEnvironment() {
     if (!BROOKWISE_BASE_URL_FROM_ENVIRONMENT) return;  // a release build takes the build setting only
-    if (auto url = Foundation::ProcessInfo::processInfo().environment("BROOKWISE_FORECAST_BASE_URL"))
-        setBaseURLForTesting(*url);
+    auto url = Foundation::ProcessInfo::processInfo().environment("BROOKWISE_FORECAST_BASE_URL");
+    if (url && !url->empty()) setBaseURLForTesting(*url);
 }
 
 ForecastResult forecast(const std::string& spotId) {

@@ -1,18 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-namespace Foundation {
-class URLSession;
-}
+#include "platform/foundation/URLSession.h"
 
 // The widget extension's whole contact with the forecast service. Stateless: one GET per call, no cache, no
-// retry, no headers of its own. The operations block (call them off the main thread) and throw
-// Foundation::Error subclasses: URLError badURL / badServerResponse, the session's own URLError, or the
+// retry, no headers of its own. The operations block and throw Foundation::Error subclasses: URLError badURL /
+// badServerResponse, the session's own URLError (dataLengthExceedsMaximum for an answer over the cap), or the
 // decoder's DecodingError.
 namespace BrookwiseAPI {
 
@@ -73,14 +72,22 @@ std::vector<PublicSpotListEntry> searchSpots(const std::string& text);
 PublicSpotForecast decodeForecast(std::string_view json);
 SpotListResponse decodeSpotList(std::string_view json);
 
+// The client's session: the platform's defaults (60-second idle time-out), a cap on each answer's body that
+// keeps the widget extension inside its memory budget (ARCHITECTURE.md), and a bound on each request's whole
+// run, so that a timeline of two requests ends within two minutes whatever the service does.
+Foundation::URLSessionConfiguration sessionConfiguration();
+inline constexpr std::size_t kMaximumAnswerBytes = 4 << 20;
+inline constexpr double kRequestBoundSeconds = 60;
+
 // Where the client sends its requests: the build setting, unless replaced for this process.
 std::string baseURL();
 // Tests point the client at a loopback service; nullopt restores the build setting.
 void setBaseURLForTesting(std::optional<std::string> baseURL);
-// Tests hand the client a session of their own (short time-outs); nullptr restores URLSession::shared().
+// Tests hand the client a session of their own (short time-outs); nullptr restores the client's own.
 void setSessionForTesting(Foundation::URLSession* session);
-// Executables call this once at start: the environment variable BROOKWISE_FORECAST_BASE_URL, when set,
-// replaces the build setting so that end-to-end runs can reach a service on another port.
+// Executables call this once at start: the environment variable BROOKWISE_FORECAST_BASE_URL, when set and not
+// empty, replaces the build setting so that end-to-end runs can reach a service on another port (only in builds
+// that allow it: BROOKWISE_BASE_URL_FROM_ENVIRONMENT).
 void useBaseURLFromEnvironment();
 
 }  // namespace BrookwiseAPI

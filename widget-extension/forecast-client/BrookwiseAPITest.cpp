@@ -92,9 +92,11 @@ TEST_F(BrookwiseAPITest, AnUndecodableBodyFailsWithTheDecodersError) {
     }
     server.scriptSearch(answer(200, R"({"spots":[{"id":"a","name":"A","country":"AU","lat":1,"lon":2}]})"));
     EXPECT_THROW(BrookwiseAPI::searchSpots(""), Foundation::DecodingError);
-    // 50 MB that never becomes JSON: read, refused, gone.
-    server.scriptSearch(answer(200, std::string(50 << 20, '[')));
+    // As much as the cap lets in, never JSON: read, refused, gone. One byte more is not read at all.
+    server.scriptSearch(answer(200, std::string(BrookwiseAPI::kMaximumAnswerBytes, '[')));
     EXPECT_THROW(BrookwiseAPI::searchSpots(""), Foundation::DecodingError);
+    server.scriptSearch(answer(200, std::string(BrookwiseAPI::kMaximumAnswerBytes + 1, '[')));
+    EXPECT_EQ(urlErrorCode([] { BrookwiseAPI::searchSpots(""); }), URLError::dataLengthExceedsMaximum);
 }
 
 TEST_F(BrookwiseAPITest, SearchPutsTheTextInOneQueryItem) {

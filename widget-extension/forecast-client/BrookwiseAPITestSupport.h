@@ -54,10 +54,11 @@ class LoopbackServiceTest : public ::testing::Test {
         for (const auto& r : server.requests()) out.push_back(r.target);
         return out;
     }
-    // The client's requests give up after a second, for tests of a service that stalls.
-    void useImpatientSession() {
-        Foundation::URLSessionConfiguration configuration;
-        configuration.timeoutIntervalForRequest = 1;
+    // The client's own session settings with shorter time-outs, for tests of a service that stalls or drips.
+    void useImpatientSession(double idleSeconds = 1, double requestBoundSeconds = 2) {
+        auto configuration = BrookwiseAPI::sessionConfiguration();
+        configuration.timeoutIntervalForRequest = idleSeconds;
+        configuration.timeoutIntervalForResource = requestBoundSeconds;
         impatientSession_ = std::make_unique<Foundation::URLSession>(configuration);
         BrookwiseAPI::setSessionForTesting(impatientSession_.get());
     }
@@ -65,6 +66,7 @@ class LoopbackServiceTest : public ::testing::Test {
     ForecastService::Server server;
 
   private:
+    // Declared after the service: the session closes its connections before the service stops.
     std::unique_ptr<Foundation::URLSession> impatientSession_;
 };
 
