@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "devtools/forecast-service/ForecastService.h"
 #include "platform/foundation/Error.h"
@@ -156,6 +157,14 @@ TEST_F(OpenBrookwiseIntentTest, HostileAnswersEndInASentenceWithinTheRunsBound) 
             EXPECT_NE(requests[1].peerPort, requests[2].peerPort);
         }
     }
+}
+
+TEST(ForecastBaseURLTest, AnEmptyEnvironmentVariableIsNoBaseURL) {
+    ::unsetenv("BROOKWISE_FORECAST_BASE_URL");
+    const std::string built = forecastBaseURL();
+    ::setenv("BROOKWISE_FORECAST_BASE_URL", "", 1);
+    EXPECT_EQ(forecastBaseURL(), built);
+    ::unsetenv("BROOKWISE_FORECAST_BASE_URL");
 }
 
 // Slow: waits out the 6-second idle time-out.

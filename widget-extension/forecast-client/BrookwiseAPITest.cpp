@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -155,6 +157,15 @@ TEST_F(BrookwiseAPITest, ABaseURLThatIsNoURLGivesBadURL) {
               }),
               URLError::badURL);
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(BrookwiseAPITest, AnEmptyEnvironmentVariableIsNoBaseURL) {
+    BrookwiseAPI::setBaseURLForTesting(std::nullopt);
+    const std::string built = BrookwiseAPI::baseURL();
+    ::setenv("BROOKWISE_FORECAST_BASE_URL", "", 1);
+    BrookwiseAPI::useBaseURLFromEnvironment();
+    ::unsetenv("BROOKWISE_FORECAST_BASE_URL");
+    EXPECT_EQ(BrookwiseAPI::baseURL(), built);
 }
 
 }  // namespace
