@@ -256,11 +256,11 @@ void forEachPiece(const std::string& text, const Script& s, const std::function<
     while (sent < s.padTo) emit(std::string_view(spaces).substr(0, std::min(spaces.size(), s.padTo - sent)));
 }
 
-std::string gzipped(const std::string& text, const Script& s) {
+// The body gzip-compressed, handed on in pieces as they come out of the compressor.
+void gzipped(const std::string& text, const Script& s, const std::function<void(std::string_view)>& take) {
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("zlib refused to start");
-    std::string out;
     unsigned char buffer[1 << 16];
     auto pump = [&](std::string_view piece, int flush) {
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
@@ -269,13 +269,13 @@ std::string gzipped(const std::string& text, const Script& s) {
             z.next_out = buffer;
             z.avail_out = sizeof buffer;
             deflate(&z, flush);
-            out.append(reinterpret_cast<char*>(buffer), sizeof buffer - z.avail_out);
+            if (z.avail_out < sizeof buffer)
+                take(std::string_view(reinterpret_cast<char*>(buffer), sizeof buffer - z.avail_out));
         } while (z.avail_out == 0);
     };
     forEachPiece(text, s, [&](std::string_view piece) { pump(piece, Z_NO_FLUSH); });
     pump({}, Z_FINISH);
     deflateEnd(&z);
-    return out;
 }
 
 const char* reasonPhrase(int status) {
@@ -336,20 +336,16 @@ struct Server::Impl {
     }
 
     // Writes the answer past the library: its bytes go as the script says, then the connection closes cleanly.
+    // A compressed body goes as it is made, without a length: the close ends it.
     void sendRaw(int fd, const Script& script, const std::string& text) {
         const bool gzip = script.contentEncoding == "gzip";
-        std::string encoded;
         std::size_t length = 0;
-        if (gzip) {
-            encoded = gzipped(text, script);
-            length = encoded.size();
-        } else {
-            forEachPiece(text, script, [&](std::string_view piece) { length += piece.size(); });
-        }
+        if (!gzip) forEachPiece(text, script, [&](std::string_view piece) { length += piece.size(); });
         std::string head = "HTTP/1.1 " + std::to_string(script.status) + " " + reasonPhrase(script.status) +
-                           "\r\nContent-Type: " + script.contentType +
-                           "\r\nContent-Length: " + std::to_string(length) + "\r\n" +
-                           (gzip ? "Content-Encoding: gzip\r\n" : "") + "Connection: close\r\n\r\n";
+                           "\r\nContent-Type: " + script.contentType + "\r\n" +
+                           (gzip ? "Content-Encoding: gzip\r\n"
+                                 : "Content-Length: " + std::to_string(length) + "\r\n") +
+                           "Connection: close\r\n\r\n";
         bool open = true;
         auto write = [&](std::string_view bytes, bool drip) {
             if (!drip) {
@@ -369,10 +365,18 @@ struct Server::Impl {
         };
         const bool drip = script.dripSeconds > 0;
         write(head, drip && script.dripHeaders);
-        if (gzip) {
-            write(encoded, drip);
-        } else {
-            forEachPiece(text, script, [&](std::string_view piece) { write(piece, drip); });
+        auto body = [&](std::string_view piece) {
+            if (!open) throw std::runtime_error("the client went away");
+            write(piece, drip);
+        };
+        try {
+            if (gzip) {
+                gzipped(text, script, body);
+            } else {
+                forEachPiece(text, script, body);
+            }
+        } catch (const std::runtime_error&) {
+            // Nobody reads the rest.
         }
         ::shutdown(fd, SHUT_WR);
     }
