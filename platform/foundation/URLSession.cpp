@@ -72,7 +72,6 @@ struct Transfer {
     HTTPHeaders headers;
     std::optional<std::size_t> limit;
     bool overLimit = false;
-    bool answered = false;  // a byte of an answer arrived: the request reached a live server
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t uploaded = 0;
 };
@@ -102,7 +101,6 @@ std::size_t declaredLength(const HTTPHeaders& headers) {
 size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    t->answered = true;
     const std::size_t needed = t->body.size() + n;
     if (t->limit && needed > *t->limit) {
         t->overLimit = true;
@@ -127,7 +125,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
 size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    t->answered = true;
     try {
         std::string_view line(data, n);
         if (line.substr(0, 5) == "HTTP/") {
@@ -253,12 +250,6 @@ const std::string& acceptedEncodings() {
         return list;
     }();
     return encodings;
-}
-
-// Connection-level failures after which a request that got no byte of an answer on a reused connection is
-// sent again: the server closed that connection as the request went out.
-bool staleConnectionFailure(CURLcode result) {
-    return result == CURLE_GOT_NOTHING || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
 }
 
 // One easy handle in a multi handle of its own, whose connection cache keeps the kept-alive connections. A
@@ -391,6 +382,7 @@ struct URLSession::Connections {
                 curl_multi_remove_handle(slot_->multi, slot_->easy);
                 slot_->added = false;
             }
+            curl_easy_reset(slot_->easy);  // drops the pointers into the finished request's stack frame
             owner_.giveBack(std::move(slot_));
         }
         Lease(const Lease&) = delete;
@@ -478,76 +470,69 @@ std::pair<std::string, std::shared_ptr<URLResponse>> URLSession::data(const URLR
     if (!slot->multi || !slot->easy) fail(URLError::unknown, url, "curl could not be initialised");
     CURL* e = slot->easy;
 
-    for (int round = 0;; ++round) {
-        Transfer transfer;
-        transfer.limit = configuration_.maximumResponseBodyLength;
-        char errorText[CURL_ERROR_SIZE] = {};
+    Transfer transfer;
+    transfer.limit = configuration_.maximumResponseBodyLength;
+    char errorText[CURL_ERROR_SIZE] = {};
 
-        curl_easy_reset(e);  // the connections and the DNS cache stay
-        curl_easy_setopt(e, CURLOPT_URL, target.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        // The device's own proxy settings are not environment variables; keep the shell's out of it.
-        curl_easy_setopt(e, CURLOPT_PROXY, "");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(configuration_.maximumRedirects));
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, acceptedEncodings().c_str());
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idleLimit.count()));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        if (round > 0) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-        if (headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_reset(e);  // the connections and the DNS cache stay
+    curl_easy_setopt(e, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The device's own proxy settings are not environment variables; keep the shell's out of it.
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(configuration_.maximumRedirects));
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, acceptedEncodings().c_str());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idleLimit.count()));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    if (headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
 
-        const bool hasBody = !request.httpBody.empty() || method == "POST";
-        if (method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        } else if (hasBody) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.httpBody.data());
-            // curl turns a POST into a GET on 301/302/303 only when the method is its own POST, not a custom one.
-            if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-        } else if (method != "GET") {
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-        }
-
-        const Attempt attempt = runTransfer(*slot, transfer, idleLimit, deadline);
-        curl_multi_remove_handle(slot->multi, e);
-        slot->added = false;
-
-        if (transfer.overLimit) fail(URLError::dataLengthExceedsMaximum, url);
-        if (attempt.idleTimedOut || attempt.resourceTimedOut) fail(URLError::timedOut, url);
-        if (!attempt.finished) fail(URLError::unknown, url, "the transfer did not finish");
-        if (attempt.result != CURLE_OK) {
-            long connects = 0;
-            curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &connects);
-            if (round == 0 && connects == 0 && !transfer.answered && staleConnectionFailure(attempt.result))
-                continue;
-            const std::string message = errorText[0] ? errorText : curl_easy_strerror(attempt.result);
-            fail(codeFor(attempt.result, message), url, message);
-        }
-
-        long status = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 100) fail(URLError::badServerResponse, url);
-        // The request's own text unless a redirect moved it: curl's copy is normalised.
-        long redirects = 0;
-        char* effective = nullptr;
-        curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
-        curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
-        std::optional<URL> finalURL = redirects > 0 && effective ? URL::parse(effective) : std::nullopt;
-        auto response = std::make_shared<HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
-                                                          std::move(transfer.headers));
-        if (transfer.body.capacity() - transfer.body.size() < kBodySpareCapacity)
-            growBody(transfer.body, transfer.body.size() + kBodySpareCapacity);
-        return {std::move(transfer.body), std::move(response)};
+    const bool hasBody = !request.httpBody.empty() || method == "POST";
+    if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (hasBody) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.httpBody.data());
+        // curl turns a POST into a GET on 301/302/303 only when the method is its own POST, not a custom one.
+        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method != "GET") {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
+
+    const Attempt attempt = runTransfer(*slot, transfer, idleLimit, deadline);
+    curl_multi_remove_handle(slot->multi, e);
+    slot->added = false;
+
+    if (transfer.overLimit) fail(URLError::dataLengthExceedsMaximum, url);
+    if (attempt.idleTimedOut || attempt.resourceTimedOut) fail(URLError::timedOut, url);
+    if (!attempt.finished) fail(URLError::unknown, url, "the transfer did not finish");
+    if (attempt.result != CURLE_OK) {
+        const std::string message = errorText[0] ? errorText : curl_easy_strerror(attempt.result);
+        fail(codeFor(attempt.result, message), url, message);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 100) fail(URLError::badServerResponse, url);
+    // The request's own text unless a redirect moved it: curl's copy is normalised.
+    long redirects = 0;
+    char* effective = nullptr;
+    curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
+    curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
+    std::optional<URL> finalURL = redirects > 0 && effective ? URL::parse(effective) : std::nullopt;
+    auto response = std::make_shared<HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
+                                                      std::move(transfer.headers));
+    if (transfer.body.capacity() - transfer.body.size() < kBodySpareCapacity)
+        growBody(transfer.body, transfer.body.size() + kBodySpareCapacity);
+    return {std::move(transfer.body), std::move(response)};
 }
 
 }  // namespace Foundation

@@ -90,11 +90,12 @@ private:
     int port_ = 0;
 };
 
-// A bare TCP server that takes one connection, reads the request and then behaves as told: for answers no
-// HTTP server library would give (resets, lies, silence).
+// A bare TCP server that takes one connection, reads the request and then behaves as told (and, when given a
+// second behaviour, then does the same with a second connection): for answers no HTTP server library would give
+// (resets, lies, silence, a kept-alive connection closed as it is reused).
 class RawServer {
 public:
-    explicit RawServer(std::function<void(int fd)> behaviour) {
+    explicit RawServer(std::function<void(int fd)> behaviour, std::function<void(int fd)> next = {}) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -104,18 +105,15 @@ public:
         ::listen(listener_, 4);
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, behaviour = std::move(behaviour)] {
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(n));
+        thread_ = std::thread([this, behaviour = std::move(behaviour), next = std::move(next)] {
+            for (const auto* serve : {&behaviour, &next}) {
+                if (!*serve) return;
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0) return;
+                readRequest(fd);
+                (*serve)(fd);
+                ::close(fd);
             }
-            behaviour(fd);
-            ::close(fd);
         });
     }
     ~RawServer() {
@@ -125,6 +123,17 @@ public:
     }
     URL at(const std::string& path) const { return url("http://127.0.0.1:" + std::to_string(port_) + path); }
 
+    // Reads up to the end of a request's header; false when the client closed first.
+    static bool readRequest(int fd) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
     static void send(int fd, const std::string& bytes) {
         ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
@@ -253,48 +262,29 @@ TEST(URLSessionTest, RequestsOfOneSessionShareAKeptAliveConnection) {
 }
 
 TEST(URLSessionTest, AReusedConnectionTheServerClosedIsRetriedOnAFreshOne) {
-    // Answers the first request and keeps the connection, then closes it cleanly when the next request comes
-    // on it, as a server does whose keep-alive time ran out just then; a second connection is answered.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 4);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::atomic<int> connections{0};
-    std::thread serving([&] {
-        auto readRequest = [](int fd) {
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) return false;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            return true;
-        };
-        const int kept = ::accept(listener, nullptr, nullptr);
-        ++connections;
-        readRequest(kept);
-        RawServer::send(kept, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst");
-        readRequest(kept);
-        ::shutdown(kept, SHUT_RDWR);
-        ::close(kept);
-        const int fresh = ::accept(listener, nullptr, nullptr);
-        ++connections;
-        readRequest(fresh);
-        RawServer::send(fresh, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecond");
-        ::close(fresh);
-    });
-    const URL target = url("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
-    URLSession session;
-    EXPECT_EQ(session.data(target).first, "first");
-    EXPECT_EQ(session.data(target).first, "second");
-    serving.join();
-    ::close(listener);
-    EXPECT_EQ(connections, 2);
+    // Answers the first request and keeps the connection, then closes it when the next request comes on it, as
+    // a server does whose keep-alive time ran out just then: cleanly, or with a reset. A second connection is
+    // answered.
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "clean close");
+        std::atomic<bool> freshConnection{false};
+        RawServer server(
+            [reset](int kept) {
+                RawServer::send(kept, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst");
+                RawServer::readRequest(kept);
+                linger hard{1, 0};
+                if (reset) ::setsockopt(kept, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                ::shutdown(kept, reset ? SHUT_RD : SHUT_RDWR);
+            },
+            [&](int fresh) {
+                freshConnection = true;
+                RawServer::send(fresh, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecond");
+            });
+        URLSession session;
+        EXPECT_EQ(session.data(server.at("/")).first, "first");
+        EXPECT_EQ(session.data(server.at("/")).first, "second");
+        EXPECT_TRUE(freshConnection);
+    }
 }
 
 TEST(URLSessionTest, TransportFailuresBecomeURLErrors) {
