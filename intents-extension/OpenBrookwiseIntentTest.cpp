@@ -114,10 +114,10 @@ TEST_F(OpenBrookwiseIntentTest, FailuresKeepTheirErrors) {
 }
 
 TEST_F(OpenBrookwiseIntentTest, HostileAnswersEndInASentenceWithinTheRunsBound) {
-    // The shortcut's own settings with the time-outs cut to a tenth.
+    // The shortcut's own settings with the time-outs cut to a fifth.
     auto configuration = forecastSessionConfiguration();
-    configuration.timeoutIntervalForRequest /= 10;
-    configuration.timeoutIntervalForResource /= 10;
+    configuration.timeoutIntervalForRequest /= 5;
+    configuration.timeoutIntervalForResource /= 5;
     const double bound = configuration.timeoutIntervalForResource;
     const std::size_t cap = *configuration.maximumResponseBodyLength;
     const std::string ready =

@@ -239,15 +239,15 @@ void forEachPiece(const std::string& text, const Script& s, const std::function<
     const auto close = text.rfind('}');
     if (s.denseNumbers > 0 && close != std::string::npos) {
         emit(std::string_view(text).substr(0, close));
-        std::string numbers = text.find(':') < close ? ",\"n\":[" : "\"n\":[";
-        for (std::size_t i = 0; i < s.denseNumbers; ++i) {
-            numbers += i ? ",0" : "0";
-            if (numbers.size() >= 1 << 16) {
-                emit(numbers);
-                numbers.clear();
-            }
+        emit(text.find(':') < close ? ",\"n\":[0" : "\"n\":[0");
+        std::string zeros;
+        for (int i = 0; i < 1 << 15; ++i) zeros += ",0";
+        for (std::size_t left = s.denseNumbers - 1; left > 0;) {
+            const std::size_t n = std::min<std::size_t>(left, 1 << 15);
+            emit(std::string_view(zeros).substr(0, 2 * n));
+            left -= n;
         }
-        emit(numbers + "]");
+        emit("]");
         emit(std::string_view(text).substr(close));
     } else {
         emit(text);

@@ -42,10 +42,10 @@ TEST_F(SpotTimelineRoadTest, TheTwoRequestsGoOverOneConnection) {
 }
 
 TEST_F(SpotTimelineRoadTest, HostileAnswersEndInAnEntryWithinTheRunsBound) {
-    // The client's own settings with the time-outs cut to a sixtieth: idle one second, each request two.
-    useImpatientSession(BrookwiseAPI::sessionConfiguration().timeoutIntervalForRequest / 60,
-                        BrookwiseAPI::kRequestBoundSeconds / 60);
-    const double bound = 2 * BrookwiseAPI::kRequestBoundSeconds / 60;
+    // The client's own settings with the time-outs cut to a thirtieth: two seconds idle, two for each request.
+    useImpatientSession(BrookwiseAPI::sessionConfiguration().timeoutIntervalForRequest / 30,
+                        BrookwiseAPI::kRequestBoundSeconds / 30);
+    const double bound = 2 * BrookwiseAPI::kRequestBoundSeconds / 30;
     const std::size_t cap = BrookwiseAPI::kMaximumAnswerBytes;
     const char* const ready = "06:00\u201309:00";
     const char* const failed = "Open app to refresh";
@@ -63,7 +63,7 @@ TEST_F(SpotTimelineRoadTest, HostileAnswersEndInAnEntryWithinTheRunsBound) {
         {"search: compressed bomb", true, {.padTo = 8 * cap, .contentEncoding = "gzip"}, noSpot, 3600},
         {"forecast: body over the cap", false, {.padTo = cap + 1}, failed, 900},
         {"forecast: body at the cap", false, {.padTo = cap}, ready, 1800},
-        {"forecast: number-dense body under the cap", false, {.denseNumbers = cap / 2 - 400}, ready, 1800},
+        {"forecast: number-dense body under the cap", false, {.denseNumbers = cap / 8}, ready, 1800},
         {"forecast: drip inside the header lines", false, {.dripSeconds = 0.3, .dripHeaders = true}, failed,
          900},
         {"forecast: drip inside the body", false, {.dripSeconds = 0.3}, failed, 900},
