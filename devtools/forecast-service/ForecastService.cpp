@@ -261,6 +261,10 @@ void gzipped(const std::string& text, const Script& s, const std::function<void(
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("zlib refused to start");
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }  // also when the taker throws: the client went away
+    } end{z};
     unsigned char buffer[1 << 16];
     auto pump = [&](std::string_view piece, int flush) {
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
@@ -275,7 +279,6 @@ void gzipped(const std::string& text, const Script& s, const std::function<void(
     };
     forEachPiece(text, s, [&](std::string_view piece) { pump(piece, Z_NO_FLUSH); });
     pump({}, Z_FINISH);
-    deflateEnd(&z);
 }
 
 const char* reasonPhrase(int status) {
