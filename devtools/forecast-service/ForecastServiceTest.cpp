@@ -168,6 +168,49 @@ TEST_F(ForecastServiceTest, ResetAndStalledAnswersSendNothing) {
     EXPECT_FALSE(answered);
 }
 
+TEST_F(ForecastServiceTest, HostileAnswersComeAsScripted) {
+    const std::string document = get("/api/public/spot-forecast/us-fl-keys")->body;
+    struct Case {
+        const char* what;
+        Script script;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"padded", {.padTo = 1000}, document + std::string(1000 - document.size(), ' ')},
+        {"dense numbers", {.body = R"({"a":1})", .denseNumbers = 3}, R"({"a":1,"n":[0,0,0]})"},
+        {"compressed, unasked", {.body = "{}", .padTo = 100000, .contentEncoding = "gzip"},
+         "{}" + std::string(99998, ' ')},
+        {"dripped from the first header byte", {.body = "{}", .dripSeconds = 0.001, .dripHeaders = true}, "{}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.scriptForecast("us-fl-keys", c.script);
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_decompress(true);
+        auto res = client.Get("/api/public/spot-forecast/us-fl-keys");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Encoding"), c.script.contentEncoding);
+        EXPECT_EQ(res->body, c.body);
+    }
+}
+
+TEST_F(ForecastServiceTest, RecordsTheConnectionOfEachRequestAndCanCloseAReusedOne) {
+    Script closing;
+    closing.closeReusedConnection = true;
+    server.scriptForecast("us-fl-keys", closing);
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    EXPECT_TRUE(client.Get("/api/public/spots"));
+    auto first = client.Get("/api/public/spot-forecast/us-fl-keys");
+    const auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].peerPort, recorded[1].peerPort);
+    EXPECT_FALSE(first);  // the second request on that connection: closed without an answer
+    httplib::Client fresh("127.0.0.1", server.port());
+    EXPECT_TRUE(fresh.Get("/api/public/spot-forecast/us-fl-keys"));  // the first on its own connection
+}
+
 TEST(ForecastServiceStartTest, FailsOnMissingFixturesOrTakenPort) {
     Server missing("/nonexistent/spots.json");
     EXPECT_THROW(missing.start(), std::runtime_error);
