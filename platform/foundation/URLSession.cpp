@@ -1,8 +1,10 @@
 #include "platform/foundation/URLSession.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -13,9 +15,6 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
-
-#include <cerrno>
-#include <poll.h>
 
 #include "platform/foundation/Error.h"
 
@@ -66,7 +65,7 @@ std::string_view trimmed(std::string_view s) {
     throw URLError(code, std::move(info));
 }
 
-// State of one attempt at a request, touched only by the thread that runs it (curl calls back on that thread).
+// State of one request, touched only by the thread that runs it (curl calls back on that thread).
 struct Transfer {
     std::string body;
     HTTPHeaders headers;
