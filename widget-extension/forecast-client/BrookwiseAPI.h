@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,10 +69,16 @@ class ForecastResult {
 ForecastResult forecast(const std::string& spotId);
 // The spots of the answer, in its order. The empty text asks for the whole list.
 std::vector<PublicSpotListEntry> searchSpots(const std::string& text);
+// The same search, keeping only the first spot of the answer that `wanted` accepts (nullopt when none does).
+// Every entry is still decoded, so an answer that searchSpots refuses fails here too.
+std::optional<PublicSpotListEntry> findSpot(const std::string& text,
+                                            const std::function<bool(const PublicSpotListEntry&)>& wanted);
 
 // The decoders behind the two operations (JSON of the answers' bodies); throw Foundation::DecodingError.
 PublicSpotForecast decodeForecast(std::string_view json);
 SpotListResponse decodeSpotList(std::string_view json);
+// Each spot of a spot list in turn, decoded into one record that `visit` reads before the next replaces it.
+void decodeSpotList(std::string_view json, const std::function<void(const PublicSpotListEntry&)>& visit);
 
 // Where the client sends its requests: the build setting, unless replaced for this process.
 std::string baseURL();
