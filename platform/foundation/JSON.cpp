@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -64,9 +65,16 @@ long hex4(std::string_view text, std::size_t i) {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 
-// Whether a byte of the word is below n (n at most 0x80).
+// The top bit of each byte of the word that is below n (n at most 0x80); a byte above a flagged one may be
+// flagged wrongly, the lowest flagged byte never is.
 constexpr std::uint64_t hasByteBelow(std::uint64_t word, std::uint64_t n) {
     return (word - kOnes * n) & ~word & (kOnes * 0x80);
+}
+
+// The index of the lowest flagged byte, which comes first in the text when words are loaded little-endian.
+static_assert(std::endian::native == std::endian::little);
+std::size_t firstFlaggedByte(std::uint64_t flags) {
+    return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
 }
 
 
@@ -78,9 +86,12 @@ std::size_t checkedStringEnd(std::string_view text, std::size_t i) {
         // Eight bytes at a time while none of them is a quote, a backslash or a control character.
         for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
             std::memcpy(&word, text.data() + i, 8);
-            if (hasByteBelow(word, 0x20) | hasByteBelow(word ^ (kOnes * '"'), 1) |
-                hasByteBelow(word ^ (kOnes * '\\'), 1))
+            auto found = hasByteBelow(word, 0x20) | hasByteBelow(word ^ (kOnes * '"'), 1) |
+                         hasByteBelow(word ^ (kOnes * '\\'), 1);
+            if (found) {
+                i += firstFlaggedByte(found);
                 break;
+            }
         }
         while (i < text.size() && !stringSpecial(text[i])) ++i;
         if (i >= text.size()) return npos;
@@ -209,7 +220,11 @@ std::size_t stringEnd(std::string_view text, std::size_t i) {
     for (++i;;) {
         for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
             std::memcpy(&word, text.data() + i, 8);
-            if (hasByteBelow(word ^ (kOnes * '"'), 1) | hasByteBelow(word ^ (kOnes * '\\'), 1)) break;
+            auto found = hasByteBelow(word ^ (kOnes * '"'), 1) | hasByteBelow(word ^ (kOnes * '\\'), 1);
+            if (found) {
+                i += firstFlaggedByte(found);
+                break;
+            }
         }
         while (text[i] != '"' && text[i] != '\\') ++i;
         if (text[i] == '"') return i + 1;
@@ -569,14 +584,12 @@ void KeyedDecodingContainer::point(JSONNode node) {
     for (;;) {
         auto keyEnd = stringEnd(text, key);
         auto value = skipSpace(text, skipSpace(text, keyEnd) + 1);
-        constexpr auto limit = std::numeric_limits<std::uint32_t>::max();
-        if (indexed_ == kIndexedMembers || value - key > limit) {
-            unindexed_ = key;
+        auto raw = text.substr(key + 1, keyEnd - key - 2);
+        members_[indexed_++] = {key, raw.size(), value, raw.find('\\') != raw.npos};
+        if (indexed_ == kIndexedMembers || text[value] == '{' || text[value] == '[') {
+            unindexed_ = value;
             return;
         }
-        auto raw = text.substr(key + 1, keyEnd - key - 2);
-        members_[indexed_++] = {value, static_cast<std::uint32_t>(value - key),
-                                static_cast<std::uint32_t>(raw.size()), raw.find('\\') != raw.npos};
         auto after = skipSpace(text, valueEnd(text, value));
         if (text[after] != ',') {
             end_ = after + 1;
@@ -593,15 +606,16 @@ std::size_t KeyedDecodingContainer::find(std::string_view key) const {
     // The first member with the key: a later duplicate never counts.
     for (std::size_t m = 0; m < indexed_; ++m) {
         const auto& member = members_[m];
-        auto quote = member.value - member.keyBack;
-        auto raw = text.substr(quote + 1, member.keyLength);
-        if (member.keyEscaped ? stringValue(text, quote) == key : raw == key) return member.value;
+        if (member.keyEscaped ? stringValue(text, member.key) == key
+                              : text.substr(member.key + 1, member.keyLength) == key)
+            return member.value;
     }
     if (!unindexed_) return 0;
-    // Members past the indexed ones: findMember starts after an opening brace, which the comma before
-    // this key stands for.
-    return findMember(text, text.rfind(',', unindexed_),
-                      [&](std::size_t at, std::size_t) { return keyEquals(text, at, key); });
+    // The members after the indexed ones; findMember starts after an opening brace, which the comma before
+    // them stands for.
+    auto comma = skipSpace(text, valueEnd(text, unindexed_));
+    if (text[comma] != ',') return 0;
+    return findMember(text, comma, [&](std::size_t at, std::size_t) { return keyEquals(text, at, key); });
 }
 
 std::size_t KeyedDecodingContainer::require(std::string_view key) const {

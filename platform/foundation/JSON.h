@@ -123,14 +123,15 @@ class KeyedDecodingContainer {
   private:
     friend class JSONNode;
     friend class UnkeyedDecodingContainer;
-    // A record reads several keys of one object: its first members are found once, when the container is made.
+    // A record reads several keys of one object: its first members are found once, when the container is made,
+    // up to the first whose value is an array or object (skipping that could mean walking most of the text).
     struct Member {
-        std::size_t value;         // where the value starts
-        std::uint32_t keyBack;     // from the key's opening quote to the value
-        std::uint32_t keyLength;   // the key's text between its quotes, escapes unresolved
+        std::size_t key;        // the key's opening quote
+        std::size_t keyLength;  // the key's text between its quotes, escapes unresolved
+        std::size_t value;      // where the value starts
         bool keyEscaped;
     };
-    static constexpr std::size_t kIndexedMembers = 12;
+    static constexpr std::size_t kIndexedMembers = 8;
     void point(JSONNode node);  // an object's node
     std::size_t find(std::string_view key) const;     // 0 when missing
     std::size_t present(std::string_view key) const;  // 0 when missing or null
@@ -139,7 +140,7 @@ class KeyedDecodingContainer {
     JSONNode node_;
     std::array<Member, kIndexedMembers> members_{};
     std::size_t indexed_ = 0;
-    std::size_t unindexed_ = 0;  // where the key of the first member not indexed starts, 0 when none
+    std::size_t unindexed_ = 0;  // the value of the last indexed member when more may follow it, else 0
     std::size_t end_ = 0;        // after the closing brace, when every member is indexed
 };
 
