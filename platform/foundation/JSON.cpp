@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "platform/foundation/Base64.h"
 
@@ -49,20 +48,6 @@ int hexValue(char c) {
     return -1;
 }
 
-// The code unit of the four hex digits at i, or -1.
-long hex4(std::string_view text, std::size_t i) {
-    if (i + 4 > text.size()) return -1;
-    long unit = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-        int digit = hexValue(text[i + k]);
-        if (digit < 0) return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
-}
-
-// ---- checking the whole text once
-
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 
 // The top bit of each byte of the word that is below n (n at most 0x80); a byte above a flagged one may be
@@ -77,6 +62,19 @@ std::size_t firstFlaggedByte(std::uint64_t flags) {
     return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
 }
 
+// The code unit of the four hex digits at i, or -1.
+long hex4(std::string_view text, std::size_t i) {
+    if (i + 4 > text.size()) return -1;
+    long unit = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        int digit = hexValue(text[i + k]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// ---- checking the whole text once
 
 // The end of the string whose opening quote is at i, or npos when it is not a valid string: escapes known,
 // a \u high surrogate followed by a low one, no control character.
@@ -109,7 +107,7 @@ std::size_t checkedStringEnd(std::string_view text, std::size_t i) {
                 if (low < 0xDC00 || low > 0xDFFF) return npos;
                 i += 6;
             }
-        } else if (std::strchr("\"\\/bfnrt", escape) && escape != '\0') {
+        } else if (escape != '\0' && std::strchr("\"\\/bfnrt", escape)) {
             i += 2;
         } else {
             return npos;
