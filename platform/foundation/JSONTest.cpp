@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 using namespace Foundation;
@@ -359,6 +360,16 @@ TEST(JSONDecoder, ContainersOutliveTheirDocumentAndLaterParses) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(number(std::to_string(i)), i);
     reader.join();
     EXPECT_EQ(number("7"), 7.0);
+}
+
+TEST(JSONDecoder, AContainerKeptPastTheDecodeOutlivesTheBytes) {
+    // The decoder reads the caller's bytes in place; a container that a decode function keeps must not.
+    auto body = std::make_unique<std::string>(R"({"name":"kept","list":[{"v":2}]})");
+    auto kept = JSONDecoder().decode(*body, [](const KeyedDecodingContainer& c) { return c; });
+    body->assign(body->size(), 'x');
+    body.reset();
+    EXPECT_EQ(kept.decodeString("name"), "kept");
+    EXPECT_EQ(kept.nestedUnkeyedContainer("list").at(0).keyedContainer().decodeDouble("v"), 2.0);
 }
 
 TEST(JSONDecoder, CodingPathsAreFoundWhenAsked) {
