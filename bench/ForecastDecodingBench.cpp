@@ -1,10 +1,12 @@
-// Decoding the two answers of the forecast service, beside simdjson's own parse of the same bytes (the floor
-// any decoder built on it pays). Each benchmark reports bytes/s; compare the time per document of a decoder
-// with the parse of the same document.
+// Decoding the two answers of the forecast service, beside simdjson's DOM parse of the same bytes: a fast
+// parser that builds a tree of the whole text, which the decoders here do not (they check the text once and
+// read it in place). Each benchmark reports bytes/s; compare the time per document of a decoder with the parse
+// of the same document.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -71,10 +73,24 @@ void BM_Decode_SpotList1000(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
+// The widget's lookup by id: every entry decoded in turn, one kept.
+void BM_Decode_SpotList1000_KeepOne(benchmark::State& state) {
+    const auto& json = spotList();
+    for (auto _ : state) {
+        std::optional<BrookwiseAPI::PublicSpotListEntry> kept;
+        BrookwiseAPI::decodeSpotList(json, [&](const BrookwiseAPI::PublicSpotListEntry& entry) {
+            if (!kept && entry.id == "spot-0500") kept = entry;
+        });
+        benchmark::DoNotOptimize(kept);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
 BENCHMARK(BM_SimdjsonParse_Forecast);
 BENCHMARK(BM_Decode_Forecast);
 BENCHMARK(BM_SimdjsonParse_SpotList1000);
 BENCHMARK(BM_Decode_SpotList1000);
+BENCHMARK(BM_Decode_SpotList1000_KeepOne);
 
 }  // namespace
 

@@ -2,13 +2,11 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <mutex>
 
 #include "platform/foundation/Base64.h"
 
@@ -17,193 +15,382 @@ namespace Foundation {
 namespace {
 constexpr std::size_t kMaxDepth = 512;
 constexpr const char* kNotValidJSON = "The given data was not valid JSON.";
-// A thread keeps the parser of its last document for the next one, up to this size of text; larger documents
-// get a parser of their own that goes with them.
-constexpr std::size_t kKeptCapacity = std::size_t{1} << 18;
-constexpr std::size_t kMinCapacity = std::size_t{1} << 12;
 
-// Number literals whose value the parsed document cannot tell apart from an ordinary one.
-enum class SpecialNumber {
-    negativeZero,  // "-0" is stored as the integer 0
-    tinyNonZero,   // non-zero digits that may have rounded to 0.0 (1e-400)
-};
-
-std::string_view trimmedBOM(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    return bytes;
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-bool isNumberCharacter(char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
-std::size_t numberEnd(std::string_view text, std::size_t i) {
-    while (i < text.size() && isNumberCharacter(text[i])) ++i;
+std::size_t skipSpace(std::string_view text, std::size_t i) {
+    while (i < text.size() && isSpace(text[i])) ++i;
     return i;
 }
 
-std::size_t stringEnd(std::string_view text, std::size_t i) {  // i at the opening quote
-    for (++i; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == '"')
-            return i + 1;
-    }
-    return text.size();
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-std::optional<SpecialNumber> classify(std::string_view literal) {
-    if (literal == "-0") return SpecialNumber::negativeZero;
-    auto mantissaEnd = literal.find_first_of("eE");
-    auto mantissa = literal.substr(0, mantissaEnd);
-    if (mantissa.find_first_of("123456789") == std::string_view::npos) return std::nullopt;
+// The bytes that end a run of plain string content: the quote, the backslash and the control characters.
+constexpr std::array<bool, 256> kStringSpecial = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
+bool stringSpecial(char c) {
+    return kStringSpecial[static_cast<unsigned char>(c)];
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+
+// The top bit of each byte of the word that is below n (n at most 0x80); a byte above a flagged one may be
+// flagged wrongly, the lowest flagged byte never is.
+constexpr std::uint64_t hasByteBelow(std::uint64_t word, std::uint64_t n) {
+    return (word - kOnes * n) & ~word & (kOnes * 0x80);
+}
+
+// The index of the lowest flagged byte, which comes first in the text when words are loaded little-endian.
+static_assert(std::endian::native == std::endian::little);
+std::size_t firstFlaggedByte(std::uint64_t flags) {
+    return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+}
+
+// The code unit of the four hex digits at i, or -1.
+long hex4(std::string_view text, std::size_t i) {
+    if (i + 4 > text.size()) return -1;
+    long unit = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        int digit = hexValue(text[i + k]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// ---- checking the whole text once
+
+// The end of the string whose opening quote is at i, or npos when it is not a valid string: escapes known,
+// a \u high surrogate followed by a low one, no control character.
+std::size_t checkedStringEnd(std::string_view text, std::size_t i) {
+    constexpr auto npos = std::string_view::npos;
+    for (++i;;) {
+        // Eight bytes at a time while none of them is a quote, a backslash or a control character.
+        for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+            std::memcpy(&word, text.data() + i, 8);
+            auto found = hasByteBelow(word, 0x20) | hasByteBelow(word ^ (kOnes * '"'), 1) |
+                         hasByteBelow(word ^ (kOnes * '\\'), 1);
+            if (found) {
+                i += firstFlaggedByte(found);
+                break;
+            }
+        }
+        while (i < text.size() && !stringSpecial(text[i])) ++i;
+        if (i >= text.size()) return npos;
+        char c = text[i];
+        if (c == '"') return i + 1;
+        if (c != '\\' || i + 1 >= text.size()) return npos;
+        char escape = text[i + 1];
+        if (escape == 'u') {
+            long unit = hex4(text, i + 2);
+            if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return npos;
+            i += 6;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (i + 1 >= text.size() || text[i] != '\\' || text[i + 1] != 'u') return npos;
+                long low = hex4(text, i + 2);
+                if (low < 0xDC00 || low > 0xDFFF) return npos;
+                i += 6;
+            }
+        } else if (escape != '\0' && std::strchr("\"\\/bfnrt", escape)) {
+            i += 2;
+        } else {
+            return npos;
+        }
+    }
+}
+
+// The end of the number at i in JSON's grammar (no range check), or npos.
+std::size_t checkedNumberEnd(std::string_view text, std::size_t i) {
+    constexpr auto npos = std::string_view::npos;
+    auto digits = [&] {
+        auto start = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i > start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return npos;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return npos;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return npos;
+    }
+    return i;
+}
+
+// The end of the scalar at i, or npos when none starts there.
+std::size_t checkedScalarEnd(std::string_view text, std::size_t i) {
+    constexpr auto npos = std::string_view::npos;
+    auto literal = [&](std::string_view word) {
+        return text.substr(i, word.size()) == word ? i + word.size() : npos;
+    };
+    switch (text[i]) {
+        case '"':
+            return checkedStringEnd(text, i);
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return checkedNumberEnd(text, i);
+    }
+}
+
+// Whether the text is one JSON value with only whitespace around it, nested at most kMaxDepth levels deep.
+// Numbers are checked for their grammar only: their range matters when they are read.
+bool wellFormed(std::string_view text) {
+    constexpr auto npos = std::string_view::npos;
+    std::array<bool, kMaxDepth> inObject{};  // per open container: an object (or an array)
+    std::size_t depth = 0;
+    // After an object's opening brace or a comma inside it: the key, the colon, and where the value starts.
+    auto member = [&](std::size_t i) {
+        if (i >= text.size() || text[i] != '"') return npos;
+        i = skipSpace(text, checkedStringEnd(text, i));
+        if (i >= text.size() || text[i] != ':') return npos;
+        return skipSpace(text, i + 1);
+    };
+    std::size_t i = skipSpace(text, 0);
+    for (;;) {
+        // A value starts at i.
+        if (i >= text.size()) return false;
+        if (text[i] == '{' || text[i] == '[') {
+            if (depth == kMaxDepth) return false;
+            bool object = text[i] == '{';
+            i = skipSpace(text, i + 1);
+            if (i < text.size() && text[i] == (object ? '}' : ']')) {
+                ++i;  // empty: a value that has ended
+            } else {
+                inObject[depth++] = object;
+                if (object && (i = member(i)) == npos) return false;
+                continue;
+            }
+        } else if ((i = checkedScalarEnd(text, i)) == npos) {
+            return false;
+        }
+        // A value ended at i: close what ends here, then a comma leads to the next value.
+        for (;;) {
+            i = skipSpace(text, i);
+            if (depth == 0) return i == text.size();
+            if (i >= text.size()) return false;
+            bool object = inObject[depth - 1];
+            if (text[i] == (object ? '}' : ']')) {
+                --depth;
+                ++i;
+            } else if (text[i] == ',') {
+                i = skipSpace(text, i + 1);
+                if (object && (i = member(i)) == npos) return false;
+                break;
+            } else {
+                return false;
+            }
+        }
+    }
+}
+
+// ---- reading a checked text
+
+// The end of the string whose opening quote is at i.
+std::size_t stringEnd(std::string_view text, std::size_t i) {
+    for (++i;;) {
+        for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+            std::memcpy(&word, text.data() + i, 8);
+            auto found = hasByteBelow(word ^ (kOnes * '"'), 1) | hasByteBelow(word ^ (kOnes * '\\'), 1);
+            if (found) {
+                i += firstFlaggedByte(found);
+                break;
+            }
+        }
+        while (text[i] != '"' && text[i] != '\\') ++i;
+        if (text[i] == '"') return i + 1;
+        i += 2;  // past the escaped character
+    }
+}
+
+// Where a skip over an array or object stops: quotes and brackets.
+constexpr std::array<bool, 256> kContainerSpecial = [] {
+    std::array<bool, 256> table{};
+    for (char c : {'"', '{', '}', '[', ']'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool isNumberCharacter(char c) {
+    return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+std::size_t valueEnd(std::string_view text, std::size_t i) {
+    switch (text[i]) {
+        case '"':
+            return stringEnd(text, i);
+        case '{':
+        case '[': {
+            std::size_t depth = 0;
+            for (;; ++i) {
+                while (!kContainerSpecial[static_cast<unsigned char>(text[i])]) ++i;
+                char c = text[i];
+                if (c == '"') {
+                    i = stringEnd(text, i) - 1;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    if (--depth == 0) return i + 1;
+                }
+            }
+        }
+        case 't':
+        case 'n':
+            return i + 4;
+        case 'f':
+            return i + 5;
+        default:
+            while (i < text.size() && isNumberCharacter(text[i])) ++i;
+            return i;
+    }
+}
+
+// The contents of the string at i, its escapes resolved.
+std::string stringValue(std::string_view text, std::size_t i) {
+    auto raw = text.substr(i + 1, stringEnd(text, i) - i - 2);
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t k = 0; k < raw.size();) {
+        auto plain = raw.find('\\', k);
+        out.append(raw.substr(k, plain - k));
+        if (plain == std::string_view::npos) break;
+        char escape = raw[plain + 1];
+        k = plain + 2;
+        switch (escape) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                auto code = static_cast<std::uint32_t>(hex4(raw, k));
+                k += 4;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(hex4(raw, k + 2)) - 0xDC00);
+                    k += 6;
+                }
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else if (code < 0x10000) {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xF0 | (code >> 18));
+                    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                break;
+            }
+            default:  // " \ /
+                out += escape;
+        }
+    }
+    return out;
+}
+
+// Whether the key whose opening quote is at i reads as `key`.
+bool keyEquals(std::string_view text, std::size_t i, std::string_view key) {
+    auto close = stringEnd(text, i) - 1;
+    auto raw = text.substr(i + 1, close - i - 1);
+    if (raw.find('\\') == std::string_view::npos) return raw == key;
+    return stringValue(text, i) == key;
+}
+
+// Walks the members of the object at `object`: visit(key, value) for each until it returns true; gives the
+// value's position then, or 0.
+template <typename Visit>
+std::size_t findMember(std::string_view text, std::size_t object, Visit visit) {
+    auto i = skipSpace(text, object + 1);
+    if (text[i] == '}') return 0;
+    for (;;) {
+        auto key = i;
+        auto value = skipSpace(text, skipSpace(text, stringEnd(text, key)) + 1);
+        if (visit(key, value)) return value;
+        i = skipSpace(text, valueEnd(text, value));
+        if (text[i] != ',') return 0;
+        i = skipSpace(text, i + 1);
+    }
+}
+
+// The element after the one at `element` of an array, or 0.
+std::size_t nextElement(std::string_view text, std::size_t element) {
+    auto i = skipSpace(text, valueEnd(text, element));
+    return text[i] == ',' ? skipSpace(text, i + 1) : 0;
+}
+
+std::size_t firstElement(std::string_view text, std::size_t array) {
+    auto i = skipSpace(text, array + 1);
+    return text[i] == ']' ? 0 : i;
+}
+
+// A number literal's value, or nullopt when it lies out of a double's range: infinite, or rounded to zero
+// from non-zero digits.
+std::optional<double> doubleValue(std::string_view literal) {
     double value = 0;
     auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
     (void)end;
-    if (error == std::errc() && value != 0) return std::nullopt;
-    return SpecialNumber::tinyNonZero;
-}
-
-// Calls visit(start, end) for each number literal of the text, in order, skipping over strings.
-template <typename Visit>
-void forEachNumberLiteral(std::string_view text, Visit visit) {
-    for (std::size_t i = 0; i < text.size();) {
-        char c = text[i];
-        if (c == '"') {
-            i = stringEnd(text, i);
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            auto end = numberEnd(text, i);
-            visit(i, end);
-            i = end;
-        } else {
-            ++i;
-        }
+    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+    if (value == 0) {
+        auto mantissa = literal.substr(0, literal.find_first_of("eE"));
+        if (mantissa.find_first_of("123456789") != std::string_view::npos) return std::nullopt;
     }
-}
-
-// The special literals of a text that the parser accepted, each with its rank among the number literals.
-std::vector<std::pair<std::size_t, SpecialNumber>> scanSpecialNumbers(std::string_view text) {
-    std::vector<std::pair<std::size_t, SpecialNumber>> found;
-    std::size_t rank = 0;
-    forEachNumberLiteral(text, [&](std::size_t start, std::size_t end) {
-        if (auto special = classify(text.substr(start, end - start))) found.emplace_back(rank, *special);
-        ++rank;
-    });
-    return found;
-}
-
-// simdjson refuses integer literals beyond 64 bits, which are valid JSON numbers; written with a fraction
-// they read as doubles. nullopt when there is no such literal.
-std::optional<std::string> widenBigIntegers(std::string_view text) {
-    std::string out;
-    bool widened = false;
-    std::size_t copied = 0;
-    forEachNumberLiteral(text, [&](std::size_t start, std::size_t end) {
-        auto literal = text.substr(start, end - start);
-        if (literal.find_first_of(".eE") != std::string_view::npos) return;
-        bool fits;
-        if (literal.starts_with('-')) {
-            std::int64_t v;
-            fits = std::from_chars(literal.data(), literal.data() + literal.size(), v).ec == std::errc();
-        } else {
-            std::uint64_t v;
-            fits = std::from_chars(literal.data(), literal.data() + literal.size(), v).ec == std::errc();
-        }
-        if (!fits) {
-            out.append(text.substr(copied, end - copied));
-            out += ".0";
-            copied = end;
-            widened = true;
-        }
-    });
-    if (!widened) return std::nullopt;
-    out.append(text.substr(copied));
-    return out;
+    return value;
 }
 }  // namespace
 
-// A parsed document: simdjson's tape of it, read-only once parsed. The tape has one 64-bit word per value
-// (two for a number), the type in the top byte; a container's word holds the position after its end, a
-// string's the offset of its length and bytes in the string buffer.
+// A checked text, in place or in a copy of its own.
 class detail::JSONStorage : public detail::JSONStorageCount {
   public:
-    simdjson::error_code load(std::string_view bytes, bool kept);
+    std::string_view text;  // without a byte order mark
+    std::string copy;       // the text, when the document keeps it
+    std::size_t root = 0;   // where the top-level value starts
 
-    char type(std::uint32_t at) const { return static_cast<char>(tape_[at] >> 56); }
-    std::uint32_t after(std::uint32_t at) const {
-        switch (type(at)) {
-            case '{':
-            case '[':
-                return static_cast<std::uint32_t>(tape_[at]);
-            case 'l':
-            case 'u':
-            case 'd':
-                return at + 2;
-            default:
-                return at + 1;
-        }
+    void keepCopy() {
+        copy.assign(text);
+        text = copy;
     }
-    std::uint32_t end(std::uint32_t container) const { return after(container) - 1; }  // its closing word
-    // A container's number of elements or members, saturated at 2^24 - 1.
-    std::size_t count(std::uint32_t container) const { return (tape_[container] >> 32) & 0xFFFFFF; }
-    std::string_view string(std::uint32_t at) const {
-        const auto* start = strings_ + (tape_[at] & kPayloadMask);
-        std::uint32_t length;
-        std::memcpy(&length, start, sizeof length);
-        return {reinterpret_cast<const char*>(start + sizeof length), length};
-    }
-    template <typename T>
-    T number(std::uint32_t at) const {
-        T value;
-        std::memcpy(&value, &tape_[at + 1], sizeof value);
-        return value;
-    }
-    // The first member with this key, 0 when there is none.
-    std::uint32_t member(std::uint32_t object, std::string_view key) const {
-        auto close = end(object);
-        for (auto at = object + 1; at < close; at = after(at + 1))
-            if (sameKey(string(at), key)) return at + 1;
-        return 0;
-    }
-    // Only a number read as zero can be special; its document's text is searched the first time one is read.
-    std::optional<SpecialNumber> special(std::uint32_t at) const {
-        if (!specialNumbersFound_.load(std::memory_order_acquire)) locateSpecialNumbers();
-        auto it = std::lower_bound(specialNumbers_.begin(), specialNumbers_.end(), at,
-                                   [](const auto& entry, std::uint32_t p) { return entry.first < p; });
-        if (it == specialNumbers_.end() || it->first != at) return std::nullopt;
-        return it->second;
-    }
-    std::vector<std::string> pathTo(std::uint32_t target) const;
-
-    static constexpr std::uint32_t kRoot = 1;
-
-  private:
-    static constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << 56) - 1;
-    // Keys are short: comparing them in place beats a call to memcmp.
-    static bool sameKey(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        std::size_t i = 0;
-        for (; i + 4 <= a.size(); i += 4) {
-            std::uint32_t x, y;
-            std::memcpy(&x, a.data() + i, 4);
-            std::memcpy(&y, b.data() + i, 4);
-            if (x != y) return false;
-        }
-        for (; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    void locateSpecialNumbers() const;
-
-    simdjson::dom::parser parser_;
-    std::unique_ptr<char[]> text_;  // the padded copy the parser reads
-    std::size_t textCapacity_ = 0;
-    const std::uint64_t* tape_ = nullptr;
-    const std::uint8_t* strings_ = nullptr;
-    std::size_t textSize_ = 0;
-    mutable std::mutex specialNumbersMutex_;
-    mutable std::atomic<bool> specialNumbersFound_{false};
-    mutable std::vector<std::pair<std::uint32_t, SpecialNumber>> specialNumbers_;  // by position, in order
+    std::vector<std::string> pathTo(std::size_t target) const;
 };
 
 namespace detail {
@@ -218,68 +405,20 @@ void JSONStorageRef::destroy() noexcept {
     delete static_cast<JSONStorage*>(count_);
 }
 
-simdjson::error_code JSONStorage::load(std::string_view bytes, bool kept) {
-    tape_ = nullptr;
-    strings_ = nullptr;
-    textSize_ = bytes.size();
-    specialNumbers_.clear();
-    specialNumbersFound_.store(false, std::memory_order_relaxed);
-    if (parser_.capacity() < bytes.size() || parser_.max_depth() != kMaxDepth) {
-        auto capacity = std::max<std::size_t>(bytes.size(), 1);
-        if (kept) capacity = std::bit_ceil(std::max(capacity, kMinCapacity));
-        if (auto error = parser_.allocate(capacity, kMaxDepth)) return error;
-        if (auto error = parser_.doc.allocate(capacity)) return error;
-    }
-    if (textCapacity_ < bytes.size() + simdjson::SIMDJSON_PADDING) {
-        textCapacity_ = std::max(bytes.size(), parser_.capacity()) + simdjson::SIMDJSON_PADDING;
-        text_ = std::make_unique_for_overwrite<char[]>(textCapacity_);
-    }
-    if (!bytes.empty()) std::memcpy(text_.get(), bytes.data(), bytes.size());
-    std::memset(text_.get() + bytes.size(), 0, simdjson::SIMDJSON_PADDING);
-    simdjson::dom::element root;
-    if (auto error = parser_.parse(text_.get(), bytes.size(), false).get(root)) return error;
-    tape_ = parser_.doc.tape.get();
-    strings_ = parser_.doc.string_buf.get();
-    return simdjson::SUCCESS;
-}
-
-// The text's number literals and the tape's numbers come in the same order.
-void JSONStorage::locateSpecialNumbers() const {
-    std::lock_guard lock(specialNumbersMutex_);
-    if (specialNumbersFound_.load(std::memory_order_relaxed)) return;
-    auto found = scanSpecialNumbers(std::string_view(text_.get(), textSize_));
-    auto next = found.begin();
-    std::size_t rank = 0;
-    auto last = static_cast<std::uint32_t>(tape_[0]);  // the closing root word
-    for (std::uint32_t at = kRoot; at < last && next != found.end();) {
-        auto t = type(at);
-        if (t == 'l' || t == 'u' || t == 'd') {
-            if (next->first == rank) specialNumbers_.emplace_back(at, (next++)->second);
-            ++rank;
-            at += 2;
-        } else {
-            ++at;
-        }
-    }
-    specialNumbersFound_.store(true, std::memory_order_release);
-}
-
-std::vector<std::string> JSONStorage::pathTo(std::uint32_t target) const {
+std::vector<std::string> JSONStorage::pathTo(std::size_t target) const {
     std::vector<std::string> path;
-    auto contains = [&](std::uint32_t value) { return value <= target && target < after(value); };
-    for (auto at = kRoot; at != target;) {
-        auto next = at;
-        if (type(at) == '{') {
-            for (auto key = at + 1; key < end(at); key = after(key + 1)) {
-                if (contains(key + 1)) {
-                    path.emplace_back(string(key));
-                    next = key + 1;
-                    break;
-                }
-            }
-        } else if (type(at) == '[') {
+    auto contains = [&](std::size_t value) { return value <= target && target < valueEnd(text, value); };
+    for (auto at = root; at != target;) {
+        std::size_t next = 0;
+        if (text[at] == '{') {
+            next = findMember(text, at, [&](std::size_t key, std::size_t value) {
+                if (!contains(value)) return false;
+                path.push_back(stringValue(text, key));
+                return true;
+            });
+        } else if (text[at] == '[') {
             std::size_t index = 0;
-            for (auto item = at + 1; item < end(at); item = after(item), ++index) {
+            for (auto item = firstElement(text, at); item; item = nextElement(text, item), ++index) {
                 if (contains(item)) {
                     path.push_back("Index " + std::to_string(index));
                     next = item;
@@ -287,7 +426,7 @@ std::vector<std::string> JSONStorage::pathTo(std::uint32_t target) const {
                 }
             }
         }
-        if (next == at) break;  // not a position of this document
+        if (!next) break;  // not a position of this document
         at = next;
     }
     return path;
@@ -299,49 +438,23 @@ namespace {
 using detail::JSONStorage;
 using detail::JSONStorageRef;
 
-// The parser a thread keeps between documents; it is free when this holds its only reference.
-struct KeptStorage {
-    JSONStorageRef storage;
-    JSONStorageRef lease() {
-        if (!storage.get()) storage = JSONStorageRef(new JSONStorage());
-        if (storage.get()->references.load(std::memory_order_acquire) != 1) return {};
-        return storage;
-    }
-};
-thread_local KeptStorage keptStorage;
-
-// Parses a fresh document; its storage is shared by nothing else while the document lives.
-JSONStorageRef parseStorage(std::string_view bytes) {
-    bytes = trimmedBOM(bytes);
-    JSONStorageRef storage;
-    bool kept = bytes.size() <= kKeptCapacity;
-    if (kept) storage = keptStorage.lease();
-    if (!storage.get()) {
-        storage = JSONStorageRef(new JSONStorage());
-        kept = false;
-    }
-    auto* writable = storage.get();
-    auto error = writable->load(bytes, kept);
-    if (error == simdjson::NUMBER_ERROR) {
-        if (auto widened = widenBigIntegers(bytes)) error = writable->load(*widened, kept);
-    }
-    // simdjson checks all of the text up front: invalid UTF-8 or a bad number fails the whole document
-    // here, even inside a value that nobody decodes, where the platform's decoder would only fail on
-    // decoding it.
-    if (error) throw DecodingError(DecodingError::Kind::dataCorrupted, {}, kNotValidJSON);
+// Checks the text (invalid UTF-8 anywhere fails it as a whole) and refers to it where it lies.
+JSONStorageRef checkedStorage(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (!simdjson::validate_utf8(bytes.data(), bytes.size()) || !wellFormed(bytes))
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, kNotValidJSON);
+    JSONStorageRef storage(new JSONStorage());
+    storage.get()->text = bytes;
+    storage.get()->root = skipSpace(bytes, 0);
     return storage;
 }
 
-const char* describe(char type) {
-    switch (type) {
+const char* describe(char first) {
+    switch (first) {
         case '[':
             return "an array";
         case '{':
             return "a dictionary";
-        case 'l':
-        case 'u':
-        case 'd':
-            return "a number";
         case '"':
             return "a string";
         case 't':
@@ -349,66 +462,59 @@ const char* describe(char type) {
             return "a boolean";
         case 'n':
             return "null";
+        default:
+            return "a number";
     }
-    return "a value";
 }
 
 // The errors find their coding path in the document only when thrown.
-[[noreturn]] void throwCorrupted(const JSONStorage& storage, std::uint32_t at) {
+[[noreturn]] void throwCorrupted(const JSONStorage& storage, std::size_t at) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, storage.pathTo(at), kNotValidJSON);
 }
 
-[[noreturn]] void throwMismatch(const JSONStorage& storage, std::uint32_t at, std::string_view expected) {
+[[noreturn]] void throwMismatch(const JSONStorage& storage, std::size_t at, std::string_view expected) {
     throw DecodingError(DecodingError::Kind::typeMismatch, storage.pathTo(at),
                         "Expected to decode " + std::string(expected) + " but found " +
-                            describe(storage.type(at)) + " instead.");
+                            describe(storage.text[at]) + " instead.");
 }
 
-[[noreturn]] void throwNull(const JSONStorage* storage, std::uint32_t at, std::string_view expected) {
+[[noreturn]] void throwNull(const JSONStorage* storage, std::size_t at, std::string_view expected) {
     throw DecodingError(DecodingError::Kind::valueNotFound,
                         storage ? storage->pathTo(at) : std::vector<std::string>{},
                         "Expected " + std::string(expected) + " value but found null instead.");
 }
 
-bool isNull(const JSONStorage* storage, std::uint32_t at) {
-    return !storage || storage->type(at) == 'n';
+bool isNull(const JSONStorage* storage, std::size_t at) {
+    return !storage || storage->text[at] == 'n';
 }
 
-std::string decodeString(const JSONStorage* storage, std::uint32_t at) {
+bool isNumber(char first) {
+    return first == '-' || isDigit(first);
+}
+
+std::string decodeString(const JSONStorage* storage, std::size_t at) {
     if (isNull(storage, at)) throwNull(storage, at, "String");
-    if (storage->type(at) != '"') throwMismatch(*storage, at, "String");
-    return std::string(storage->string(at));
+    if (storage->text[at] != '"') throwMismatch(*storage, at, "String");
+    return stringValue(storage->text, at);
 }
 
-double decodeDouble(const JSONStorage* storage, std::uint32_t at) {
+double decodeDouble(const JSONStorage* storage, std::size_t at) {
     if (isNull(storage, at)) throwNull(storage, at, "Double");
-    switch (storage->type(at)) {
-        case 'l': {
-            auto value = storage->number<std::int64_t>(at);
-            if (value == 0 && storage->special(at) == SpecialNumber::negativeZero) return -0.0;
-            return static_cast<double>(value);
-        }
-        case 'u':
-            return static_cast<double>(storage->number<std::uint64_t>(at));
-        case 'd': {
-            auto value = storage->number<double>(at);
-            if (value == 0 && storage->special(at) == SpecialNumber::tinyNonZero)
-                throwCorrupted(*storage, at);
-            return value;
-        }
-        default:
-            throwMismatch(*storage, at, "Double");
-    }
+    const auto& text = storage->text;
+    if (!isNumber(text[at])) throwMismatch(*storage, at, "Double");
+    auto value = doubleValue(text.substr(at, valueEnd(text, at) - at));
+    if (!value) throwCorrupted(*storage, at);
+    return *value;
 }
 
-void checkObject(const JSONStorage* storage, std::uint32_t at) {
+void checkObject(const JSONStorage* storage, std::size_t at) {
     if (isNull(storage, at)) throwNull(storage, at, "Dictionary<String, Any>");
-    if (storage->type(at) != '{') throwMismatch(*storage, at, "Dictionary<String, Any>");
+    if (storage->text[at] != '{') throwMismatch(*storage, at, "Dictionary<String, Any>");
 }
 
-bool decodeBool(const JSONStorage* storage, std::uint32_t at) {
+bool decodeBool(const JSONStorage* storage, std::size_t at) {
     if (isNull(storage, at)) throwNull(storage, at, "Bool");
-    switch (storage->type(at)) {
+    switch (storage->text[at]) {
         case 't':
             return true;
         case 'f':
@@ -432,19 +538,15 @@ KeyedDecodingContainer JSONNode::keyedContainer() const& {
 KeyedDecodingContainer JSONNode::keyedContainer() && {
     checkObject(storage_.get(), position_);
     KeyedDecodingContainer container;
-    container.node_ = std::move(*this);
+    container.point(std::move(*this));
     return container;
 }
 
 UnkeyedDecodingContainer JSONNode::unkeyedContainer() const {
     const auto* storage = storage_.get();
     if (Foundation::isNull(storage, position_)) throwNull(storage, position_, "Array<Any>");
-    if (storage->type(position_) != '[') throwMismatch(*storage, position_, "Array<Any>");
+    if (storage->text[position_] != '[') throwMismatch(*storage, position_, "Array<Any>");
     UnkeyedDecodingContainer container;
-    // Indexed once: finding an element walks the array from its start.
-    auto close = storage->end(position_);
-    container.items_.reserve(storage->count(position_));
-    for (auto at = position_ + 1; at < close; at = storage->after(at)) container.items_.push_back(at);
     container.node_ = *this;
     return container;
 }
@@ -468,12 +570,53 @@ std::vector<std::string> JSONNode::codingPath() const {
 
 // ---- KeyedDecodingContainer
 
-std::uint32_t KeyedDecodingContainer::find(std::string_view key) const {
-    const auto* storage = node_.storage_.get();
-    return storage ? storage->member(node_.position_, key) : 0;
+void KeyedDecodingContainer::point(JSONNode node) {
+    node_ = std::move(node);
+    indexed_ = unindexed_ = end_ = 0;
+    const auto& text = node_.storage_.get()->text;
+    auto key = skipSpace(text, node_.position_ + 1);
+    if (text[key] == '}') {
+        end_ = key + 1;
+        return;
+    }
+    for (;;) {
+        auto keyEnd = stringEnd(text, key);
+        auto value = skipSpace(text, skipSpace(text, keyEnd) + 1);
+        auto raw = text.substr(key + 1, keyEnd - key - 2);
+        members_[indexed_++] = {key, raw.size(), value, raw.find('\\') != raw.npos};
+        if (indexed_ == kIndexedMembers || text[value] == '{' || text[value] == '[') {
+            unindexed_ = value;
+            return;
+        }
+        auto after = skipSpace(text, valueEnd(text, value));
+        if (text[after] != ',') {
+            end_ = after + 1;
+            return;
+        }
+        key = skipSpace(text, after + 1);
+    }
 }
 
-std::uint32_t KeyedDecodingContainer::require(std::string_view key) const {
+std::size_t KeyedDecodingContainer::find(std::string_view key) const {
+    const auto* storage = node_.storage_.get();
+    if (!storage) return 0;
+    const auto& text = storage->text;
+    // The first member with the key: a later duplicate never counts.
+    for (std::size_t m = 0; m < indexed_; ++m) {
+        const auto& member = members_[m];
+        if (member.keyEscaped ? stringValue(text, member.key) == key
+                              : text.substr(member.key + 1, member.keyLength) == key)
+            return member.value;
+    }
+    if (!unindexed_) return 0;
+    // The members after the indexed ones; findMember starts after an opening brace, which the comma before
+    // them stands for.
+    auto comma = skipSpace(text, valueEnd(text, unindexed_));
+    if (text[comma] != ',') return 0;
+    return findMember(text, comma, [&](std::size_t at, std::size_t) { return keyEquals(text, at, key); });
+}
+
+std::size_t KeyedDecodingContainer::require(std::string_view key) const {
     if (auto at = find(key)) return at;
     auto path = codingPath();
     path.emplace_back(key);
@@ -481,7 +624,7 @@ std::uint32_t KeyedDecodingContainer::require(std::string_view key) const {
                         "No value associated with key \"" + std::string(key) + "\".");
 }
 
-KeyedDecodingContainer KeyedDecodingContainer::nested(std::uint32_t position) const {
+KeyedDecodingContainer KeyedDecodingContainer::nested(std::size_t position) const {
     JSONNode node;
     node.storage_ = node_.storage_;
     node.position_ = position;
@@ -492,7 +635,7 @@ bool KeyedDecodingContainer::contains(std::string_view key) const {
     return find(key) != 0;
 }
 
-std::uint32_t KeyedDecodingContainer::present(std::string_view key) const {
+std::size_t KeyedDecodingContainer::present(std::string_view key) const {
     auto at = find(key);
     return at && !Foundation::isNull(node_.storage_.get(), at) ? at : 0;
 }
@@ -551,8 +694,32 @@ UnkeyedDecodingContainer KeyedDecodingContainer::nestedUnkeyedContainer(std::str
 
 // ---- UnkeyedDecodingContainer
 
+std::size_t UnkeyedDecodingContainer::first() const {
+    const auto* storage = node_.storage_.get();
+    return storage ? firstElement(storage->text, node_.position_) : 0;
+}
+
+std::size_t UnkeyedDecodingContainer::next(std::size_t position) const {
+    return nextElement(node_.storage_.get()->text, position);
+}
+
+std::size_t UnkeyedDecodingContainer::next(const KeyedDecodingContainer& element) const {
+    if (!element.end_) return next(element.node_.position_);
+    const auto& text = node_.storage_.get()->text;
+    auto i = skipSpace(text, element.end_);
+    return text[i] == ',' ? skipSpace(text, i + 1) : 0;
+}
+
+std::size_t UnkeyedDecodingContainer::count() const {
+    std::size_t count = 0;
+    for (auto at = first(); at; at = next(at)) ++count;
+    return count;
+}
+
 JSONNode UnkeyedDecodingContainer::at(std::size_t index) const {
-    if (index >= count()) {
+    auto position = first();
+    for (std::size_t i = 0; i < index && position; ++i) position = next(position);
+    if (!position) {
         auto path = node_.codingPath();
         path.push_back("Index " + std::to_string(index));
         throw DecodingError(DecodingError::Kind::valueNotFound, std::move(path),
@@ -560,67 +727,85 @@ JSONNode UnkeyedDecodingContainer::at(std::size_t index) const {
     }
     JSONNode node;
     node.storage_ = node_.storage_;
-    node.position_ = items_[index];
+    node.position_ = position;
     return node;
 }
 
-void UnkeyedDecodingContainer::point(KeyedDecodingContainer& container, std::size_t index) const {
-    auto& node = container.node_;
-    if (!node.storage_.get()) node.storage_ = node_.storage_;
-    node.position_ = items_[index];
-    checkObject(node.storage_.get(), node.position_);
+void UnkeyedDecodingContainer::point(KeyedDecodingContainer& container, std::size_t position) const {
+    checkObject(node_.storage_.get(), position);
+    JSONNode node;
+    node.storage_ = container.node_.storage_.get() ? std::move(container.node_.storage_) : node_.storage_;
+    node.position_ = position;
+    container.point(std::move(node));
 }
 
 // ---- JSONDocument
 
 JSONDocument JSONDocument::parse(std::string_view bytes) {
     JSONDocument document;
-    document.root_.storage_ = parseStorage(bytes);
-    document.root_.position_ = JSONStorage::kRoot;
+    auto storage = checkedStorage(bytes);
+    storage.get()->keepCopy();
+    document.root_.position_ = storage.get()->root;
+    document.root_.storage_ = std::move(storage);
     return document;
+}
+
+detail::BorrowedJSONDocument::BorrowedJSONDocument(std::string_view bytes) : storage_(checkedStorage(bytes)) {}
+
+detail::BorrowedJSONDocument::~BorrowedJSONDocument() {
+    auto* storage = storage_.get();
+    if (storage->references.load(std::memory_order_acquire) != 1) storage->keepCopy();
+}
+
+KeyedDecodingContainer detail::BorrowedJSONDocument::rootObject() const {
+    JSONNode root;
+    root.storage_ = storage_;
+    root.position_ = storage_.get()->root;
+    return std::move(root).keyedContainer();
 }
 
 // ---- JSONSerialization
 
 namespace {
-Value toValue(const JSONStorage& storage, std::uint32_t at) {
-    switch (storage.type(at)) {
+Value toValue(const JSONStorage& storage, std::size_t at) {
+    const auto& text = storage.text;
+    switch (text[at]) {
         case 't':
             return Value(true);
         case 'f':
             return Value(false);
-        case 'l': {
-            auto value = storage.number<std::int64_t>(at);
-            // An integer has no negative zero; a real keeps the sign.
-            if (value == 0 && storage.special(at) == SpecialNumber::negativeZero) return Value(-0.0);
-            return Value(value);
-        }
-        case 'u':
-            return Value(static_cast<double>(storage.number<std::uint64_t>(at)));
-        case 'd': {
-            auto value = storage.number<double>(at);
-            if (value == 0 && storage.special(at) == SpecialNumber::tinyNonZero)
-                throw DecodingError(DecodingError::Kind::dataCorrupted, {}, kNotValidJSON);
-            return Value(value);
-        }
+        case 'n':
+            return Value();
         case '"':
-            return Value(storage.string(at));
+            return Value(stringValue(text, at));
         case '[': {
             Array array;
-            for (auto item = at + 1; item < storage.end(at); item = storage.after(item))
+            for (auto item = firstElement(text, at); item; item = nextElement(text, item))
                 array.push_back(toValue(storage, item));
             return Value(std::move(array));
         }
         case '{': {
             Dictionary dictionary;
-            for (auto key = at + 1; key < storage.end(at); key = storage.after(key + 1)) {
-                auto value = toValue(storage, key + 1);
-                dictionary.emplace(storage.string(key), std::move(value));  // the first of duplicates stays
-            }
+            findMember(text, at, [&](std::size_t key, std::size_t value) {
+                auto name = stringValue(text, key);
+                // The first of duplicates stays.
+                if (!dictionary.contains(name)) dictionary.emplace(std::move(name), toValue(storage, value));
+                return false;
+            });
             return Value(std::move(dictionary));
         }
-        default:
-            return Value();
+        default: {
+            auto literal = text.substr(at, valueEnd(text, at) - at);
+            // An integer has no negative zero; a real keeps the sign.
+            if (literal.find_first_of(".eE") == std::string_view::npos && literal != "-0") {
+                std::int64_t integer = 0;
+                if (std::from_chars(literal.data(), literal.data() + literal.size(), integer).ec == std::errc())
+                    return Value(integer);
+            }
+            auto value = doubleValue(literal);
+            if (!value) throw DecodingError(DecodingError::Kind::dataCorrupted, {}, kNotValidJSON);
+            return Value(*value);
+        }
     }
 }
 
@@ -734,8 +919,8 @@ void write(std::string& out, const Value& value, bool pretty, int depth) {
 }  // namespace
 
 Value JSONSerialization::jsonObject(std::string_view bytes) {
-    auto storage = parseStorage(bytes);
-    return toValue(*storage.get(), JSONStorage::kRoot);
+    auto storage = checkedStorage(bytes);
+    return toValue(*storage.get(), storage.get()->root);
 }
 
 std::string JSONSerialization::data(const Value& value, bool prettyPrinted) {

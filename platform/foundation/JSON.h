@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -17,14 +18,17 @@ namespace Foundation {
 
 // Reading JSON the way the platform's JSONDecoder does with default options:
 //  - any JSON number fits a number; a string or boolean there is typeMismatch (even "72");
-//  - 1e400 (infinite) and 1e-400 (underflow to zero from non-zero digits) are dataCorrupted;
+//  - a number is converted only when it is read: 1e400 (infinite) and 1e-400 (underflow to zero from non-zero
+//    digits) are dataCorrupted then, and pass where nothing reads them;
 //  - the first of duplicate keys wins; keys match exactly;
 //  - a required key that is missing is keyNotFound, null is valueNotFound;
 //  - decodeIfPresent: missing or null gives nullopt, another type still throws typeMismatch;
 //  - -0 decodes as -0.0; integers beyond 64 bits read as doubles;
-//  - strict grammar, one value with only whitespace after it, a leading UTF-8 BOM skipped, nesting up to 512
-//    levels; anything else (and invalid UTF-8 anywhere in the text) is dataCorrupted.
+//  - strict grammar, one value with only whitespace after it, a leading UTF-8 BOM skipped, at most 512 levels of
+//    arrays and objects; anything else (and invalid UTF-8 anywhere in the text) is dataCorrupted.
 // Every error is a DecodingError whose coding path names the key (and "Index N" for an array element).
+// The text is checked once and then read where it lies: no tree of it is built, so reading costs no memory in
+// proportion to the text beyond the text itself.
 
 class JSONDocument;
 
@@ -32,6 +36,7 @@ class KeyedDecodingContainer;
 class UnkeyedDecodingContainer;
 
 namespace detail {
+class BorrowedJSONDocument;
 class JSONStorage;
 
 // The reference count of a parsed document.
@@ -39,7 +44,7 @@ struct JSONStorageCount {
     std::atomic<std::uint32_t> references{1};
 };
 
-// Shares a parsed document: nodes and containers hold one, so that they stay valid after their JSONDocument.
+// Shares a checked document: nodes and containers hold one, so that they stay valid after their JSONDocument.
 class JSONStorageRef {
   public:
     JSONStorageRef() = default;
@@ -78,10 +83,11 @@ class JSONNode {
 
   private:
     friend class JSONDocument;
+    friend class detail::BorrowedJSONDocument;
     friend class KeyedDecodingContainer;
     friend class UnkeyedDecodingContainer;
     detail::JSONStorageRef storage_;
-    std::uint32_t position_ = 0;  // where the value starts in the parsed document
+    std::size_t position_ = 0;  // where the value starts in the document's text
 };
 
 class KeyedDecodingContainer {
@@ -117,17 +123,31 @@ class KeyedDecodingContainer {
   private:
     friend class JSONNode;
     friend class UnkeyedDecodingContainer;
-    std::uint32_t find(std::string_view key) const;     // 0 when missing
-    std::uint32_t present(std::string_view key) const;  // 0 when missing or null
-    std::uint32_t require(std::string_view key) const;
-    KeyedDecodingContainer nested(std::uint32_t position) const;
+    // A record reads several keys of one object: its first members are found once, when the container is made,
+    // up to the first whose value is an array or object (skipping that could mean walking most of the text).
+    struct Member {
+        std::size_t key;        // the key's opening quote
+        std::size_t keyLength;  // the key's text between its quotes, escapes unresolved
+        std::size_t value;      // where the value starts
+        bool keyEscaped;
+    };
+    static constexpr std::size_t kIndexedMembers = 8;
+    void point(JSONNode node);  // an object's node
+    std::size_t find(std::string_view key) const;     // 0 when missing
+    std::size_t present(std::string_view key) const;  // 0 when missing or null
+    std::size_t require(std::string_view key) const;
+    KeyedDecodingContainer nested(std::size_t position) const;
     JSONNode node_;
+    std::array<Member, kIndexedMembers> members_{};
+    std::size_t indexed_ = 0;
+    std::size_t unindexed_ = 0;  // the value of the last indexed member when more may follow it, else 0
+    std::size_t end_ = 0;        // after the closing brace, when every member is indexed
 };
 
 class UnkeyedDecodingContainer {
   public:
-    std::size_t count() const { return items_.size(); }
-    JSONNode at(std::size_t index) const;
+    std::size_t count() const;             // counted by walking the array
+    JSONNode at(std::size_t index) const;  // found by walking the array from its start
 
     // For T with `static T decode(const KeyedDecodingContainer&)`.
     template <typename T>
@@ -138,23 +158,30 @@ class UnkeyedDecodingContainer {
     template <typename Decode>
     auto decodeAll(Decode&& decodeElement) const {
         std::vector<std::decay_t<std::invoke_result_t<Decode&, const KeyedDecodingContainer&>>> out;
-        out.reserve(count());
-        KeyedDecodingContainer element;  // one container for all, pointed at each element in turn
-        for (std::size_t i = 0; i < count(); ++i) {
-            point(element, i);
-            out.push_back(decodeElement(std::as_const(element)));
-        }
+        forEach([&](const KeyedDecodingContainer& element) { out.push_back(decodeElement(element)); });
         return out;
+    }
+    // Every element in turn, each as an object, for a caller that keeps only what it needs of them.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        KeyedDecodingContainer element;  // one container for all, pointed at each element in turn
+        for (auto position = first(); position != 0; position = next(element)) {
+            point(element, position);
+            visit(std::as_const(element));
+        }
     }
 
   private:
     friend class JSONNode;
-    void point(KeyedDecodingContainer& container, std::size_t index) const;
+    std::size_t first() const;                      // 0 when empty
+    std::size_t next(std::size_t position) const;  // 0 after the last
+    std::size_t next(const KeyedDecodingContainer& element) const;
+    void point(KeyedDecodingContainer& container, std::size_t position) const;
     JSONNode node_;
-    std::vector<std::uint32_t> items_;  // where each element starts, found once
 };
 
-// A parsed document. parse() throws DecodingError(dataCorrupted) for text that is not valid JSON.
+// A checked document that keeps its own copy of the text. parse() throws DecodingError(dataCorrupted) for text
+// that is not valid JSON.
 class JSONDocument {
   public:
     static JSONDocument parse(std::string_view bytes);
@@ -165,17 +192,35 @@ class JSONDocument {
     JSONNode root_;
 };
 
+namespace detail {
+// A checked document that reads the caller's bytes in place for the length of one decode. A container that
+// outlives it (kept by a decode function) gets a copy of the text when it ends.
+class BorrowedJSONDocument {
+  public:
+    explicit BorrowedJSONDocument(std::string_view bytes);
+    BorrowedJSONDocument(const BorrowedJSONDocument&) = delete;
+    BorrowedJSONDocument& operator=(const BorrowedJSONDocument&) = delete;
+    ~BorrowedJSONDocument();
+    KeyedDecodingContainer rootObject() const;  // typeMismatch unless the top level is an object
+
+  private:
+    JSONStorageRef storage_;
+};
+}  // namespace detail
+
 class JSONDecoder {
   public:
     // For T with `static T decode(const KeyedDecodingContainer&)`: the top level must be an object.
     template <typename T>
     T decode(std::string_view bytes) const {
-        return T::decode(JSONDocument::parse(bytes).root().keyedContainer());
+        detail::BorrowedJSONDocument document(bytes);
+        return T::decode(document.rootObject());
     }
     // The same with a decode function, for records that have no decode of their own.
     template <typename Decode>
     auto decode(std::string_view bytes, Decode&& decodeRecord) const {
-        return decodeRecord(JSONDocument::parse(bytes).root().keyedContainer());
+        detail::BorrowedJSONDocument document(bytes);
+        return decodeRecord(document.rootObject());
     }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 using namespace Foundation;
@@ -77,7 +78,7 @@ TEST(JSONDecoder, ErrorsCarryKindAndCodingPath) {
          {"windows", "Index 1", "startLocal"}},
         {R"({"name":"a","windows":[null]})", Kind::valueNotFound, {"windows", "Index 0"}},
         {R"({"name":"a","score":1e-400})", Kind::dataCorrupted, {"score"}},
-        {R"({"name":"a","score":1e400})", Kind::dataCorrupted, {}},
+        {R"({"name":"a","score":1e400})", Kind::dataCorrupted, {"score"}},
         {R"(["name"])", Kind::typeMismatch, {}},
         {"", Kind::dataCorrupted, {}},
         {" \n", Kind::dataCorrupted, {}},
@@ -146,6 +147,71 @@ TEST(JSONDecoder, SpecialNumbersAreFoundWhereTheyAre) {
     EXPECT_TRUE(std::signbit(root.decodeDouble("b")));
     EXPECT_EQ(root.decodeDouble("z"), 0.0);
     EXPECT_EQ(root.decodeString("s"), "-0,1e-400");
+}
+
+TEST(JSONDecoder, NumbersOutOfRangeFailOnlyWhereRead) {
+    const struct {
+        const char* literal;
+        std::optional<double> read;  // nullopt: reading it fails
+    } cases[] = {
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"1e-400", std::nullopt},
+        {"-1.5e-400", std::nullopt},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {"-123456789012345678901234567890", -123456789012345678901234567890.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        auto unread = std::string(R"({"name":"a","note":)") + c.literal + R"(,"more":[)" + c.literal + "]}";
+        EXPECT_EQ(decodeForecast(unread).name, "a");
+        auto read = std::string(R"({"name":"a","score":)") + c.literal + "}";
+        if (c.read) {
+            EXPECT_EQ(decodeForecast(read).score, c.read);
+            EXPECT_EQ(*JSONSerialization::jsonObject(read).find("score"), Value(*c.read));
+            continue;
+        }
+        try {
+            decodeForecast(read);
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodingError& e) {
+            EXPECT_EQ(e.kind(), DecodingError::Kind::dataCorrupted);
+            EXPECT_EQ(e.codingPath(), std::vector<std::string>{"score"});
+        }
+        // JSONSerialization reads every value.
+        EXPECT_THROW(JSONSerialization::jsonObject(unread), DecodingError);
+    }
+}
+
+TEST(JSONDecoder, NestingIsLimitedTo512LevelsWhateverTheyHold) {
+    // Levels of arrays or objects (or both, alternating), the innermost one empty or holding a value.
+    auto nest = [](int depth, const char* kinds, bool holding) {
+        std::string open, close;
+        for (int level = 0; level < depth; ++level) {
+            bool object = kinds[level % 2] == '{';
+            bool innermost = level == depth - 1;
+            open += object ? (innermost ? "{" : R"({"k":)") : "[";
+            close.insert(0, object ? "}" : "]");
+            if (innermost && holding) open += object ? R"("k":1)" : "1";
+        }
+        return open + close;
+    };
+    for (const char* kinds : {"[[", "{{", "[{"}) {
+        for (bool holding : {false, true}) {
+            for (int depth : {511, 512, 513}) {
+                auto json = nest(depth, kinds, holding);
+                SCOPED_TRACE(std::string(kinds) + (holding ? " holding a value, " : " empty, ") +
+                             std::to_string(depth) + " levels");
+                if (depth <= 512) {
+                    EXPECT_NO_THROW(JSONDocument::parse(json));
+                    EXPECT_NO_THROW(JSONSerialization::jsonObject(json));
+                } else {
+                    EXPECT_THROW(JSONDocument::parse(json), DecodingError);
+                    EXPECT_THROW(JSONSerialization::jsonObject(json), DecodingError);
+                }
+            }
+        }
+    }
 }
 
 TEST(JSONDecoder, DuplicateKeysKeepTheFirst) {
@@ -294,6 +360,16 @@ TEST(JSONDecoder, ContainersOutliveTheirDocumentAndLaterParses) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(number(std::to_string(i)), i);
     reader.join();
     EXPECT_EQ(number("7"), 7.0);
+}
+
+TEST(JSONDecoder, AContainerKeptPastTheDecodeOutlivesTheBytes) {
+    // The decoder reads the caller's bytes in place; a container that a decode function keeps must not.
+    auto body = std::make_unique<std::string>(R"({"name":"kept","list":[{"v":2}]})");
+    auto kept = JSONDecoder().decode(*body, [](const KeyedDecodingContainer& c) { return c; });
+    body->assign(body->size(), 'x');
+    body.reset();
+    EXPECT_EQ(kept.decodeString("name"), "kept");
+    EXPECT_EQ(kept.nestedUnkeyedContainer("list").at(0).keyedContainer().decodeDouble("v"), 2.0);
 }
 
 TEST(JSONDecoder, CodingPathsAreFoundWhenAsked) {

@@ -88,7 +88,9 @@ ForecastResult forecast(const std::string& spotId) {
     throw Foundation::URLError(Foundation::URLError::badServerResponse);
 }
 
-std::vector<PublicSpotListEntry> searchSpots(const std::string& text) {
+namespace {
+// The body of a 200 answer to the search for the text.
+std::string searchAnswer(const std::string& text) {
     auto components = Foundation::URLComponents::parse(checkedBaseURL() + "/api/public/spots");
     if (!components) throw Foundation::URLError(Foundation::URLError::badURL);
     if (!text.empty()) components->setQueryItems(std::vector<Foundation::URLQueryItem>{{"q", text}});
@@ -97,7 +99,21 @@ std::vector<PublicSpotListEntry> searchSpots(const std::string& text) {
 
     auto [body, status] = get(*url);
     if (status != 200) throw Foundation::URLError(Foundation::URLError::badServerResponse);
-    return decodeSpotList(body).spots;
+    return std::move(body);
+}
+}  // namespace
+
+std::vector<PublicSpotListEntry> searchSpots(const std::string& text) {
+    return decodeSpotList(searchAnswer(text)).spots;
+}
+
+std::optional<PublicSpotListEntry> findSpot(const std::string& text,
+                                            const std::function<bool(const PublicSpotListEntry&)>& wanted) {
+    std::optional<PublicSpotListEntry> found;
+    decodeSpotList(searchAnswer(text), [&](const PublicSpotListEntry& entry) {
+        if (!found && wanted(entry)) found = entry;
+    });
+    return found;
 }
 
 }  // namespace BrookwiseAPI

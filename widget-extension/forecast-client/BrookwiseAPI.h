@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,10 +68,16 @@ class ForecastResult {
 ForecastResult forecast(const std::string& spotId);
 // The spots of the answer, in its order. The empty text asks for the whole list.
 std::vector<PublicSpotListEntry> searchSpots(const std::string& text);
+// The same search, keeping only the first spot of the answer that `wanted` accepts (nullopt when none does).
+// Every entry is still decoded, so an answer that searchSpots refuses fails here too.
+std::optional<PublicSpotListEntry> findSpot(const std::string& text,
+                                            const std::function<bool(const PublicSpotListEntry&)>& wanted);
 
 // The decoders behind the two operations (JSON of the answers' bodies); throw Foundation::DecodingError.
 PublicSpotForecast decodeForecast(std::string_view json);
 SpotListResponse decodeSpotList(std::string_view json);
+// Each spot of a spot list in turn, decoded into one record that `visit` reads before the next replaces it.
+void decodeSpotList(std::string_view json, const std::function<void(const PublicSpotListEntry&)>& visit);
 
 // The client's session: the platform's defaults (60-second idle time-out), a cap on each answer's body that
 // keeps the widget extension inside its memory budget (ARCHITECTURE.md), and a bound on each request's whole

@@ -23,19 +23,24 @@ PublicSpotForecast decodePublicSpotForecast(const KeyedDecodingContainer& c) {
     return forecast;
 }
 
-PublicSpotListEntry decodePublicSpotListEntry(const KeyedDecodingContainer& c) {
-    PublicSpotListEntry entry;
+void decodePublicSpotListEntry(const KeyedDecodingContainer& c, PublicSpotListEntry& entry) {
     entry.id = c.decodeString("id");
     entry.name = c.decodeString("name");
     entry.country = c.decodeString("country");
     entry.region = c.decodeString("region");
     entry.lat = c.decodeDouble("lat");
     entry.lon = c.decodeDouble("lon");
+}
+
+PublicSpotListEntry decodePublicSpotListEntry(const KeyedDecodingContainer& c) {
+    PublicSpotListEntry entry;
+    decodePublicSpotListEntry(c, entry);
     return entry;
 }
 
 SpotListResponse decodeSpotListResponse(const KeyedDecodingContainer& c) {
-    return {c.nestedUnkeyedContainer("spots").decodeAll(decodePublicSpotListEntry)};
+    return {c.nestedUnkeyedContainer("spots").decodeAll(
+        static_cast<PublicSpotListEntry (*)(const KeyedDecodingContainer&)>(decodePublicSpotListEntry))};
 }
 
 }  // namespace
@@ -46,6 +51,17 @@ PublicSpotForecast decodeForecast(std::string_view json) {
 
 SpotListResponse decodeSpotList(std::string_view json) {
     return Foundation::JSONDecoder().decode(json, decodeSpotListResponse);
+}
+
+void decodeSpotList(std::string_view json, const std::function<void(const PublicSpotListEntry&)>& visit) {
+    Foundation::JSONDecoder().decode(json, [&](const KeyedDecodingContainer& c) {
+        PublicSpotListEntry entry;
+        c.nestedUnkeyedContainer("spots").forEach([&](const KeyedDecodingContainer& element) {
+            decodePublicSpotListEntry(element, entry);
+            visit(entry);
+        });
+        return 0;
+    });
 }
 
 }  // namespace BrookwiseAPI

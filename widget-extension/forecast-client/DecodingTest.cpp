@@ -140,4 +140,20 @@ TEST(DecodeSpotList, KeepsTheAnswersOrderAndFailsOnOneBadEntry) {
     for (const char* json : bad) EXPECT_THROW(decodeSpotList(json), Foundation::DecodingError) << json;
 }
 
+TEST(DecodeSpotList, VisitsEachEntryInTurnAndFailsAsTheListDoes) {
+    const std::string list =
+        R"({"spots":[{"id":"b","name":"B","country":"US","region":"R","lat":1,"lon":-2.5},)"
+        R"({"id":"a","name":"A","country":"AU","region":"","lat":-16.92,"lon":145.78,"note":1e400}]})";
+    std::vector<BrookwiseAPI::PublicSpotListEntry> seen;
+    decodeSpotList(list, [&](const BrookwiseAPI::PublicSpotListEntry& entry) { seen.push_back(entry); });
+    EXPECT_EQ(seen, decodeSpotList(list).spots);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], (BrookwiseAPI::PublicSpotListEntry{"a", "A", "AU", "", -16.92, 145.78}));
+
+    const std::string lastFails = list.substr(0, list.size() - 3) + R"(},{"id":"c"}]})";
+    std::size_t visits = 0;
+    EXPECT_THROW(decodeSpotList(lastFails, [&](const auto&) { ++visits; }), Foundation::DecodingError);
+    EXPECT_EQ(visits, 2u);
+}
+
 }  // namespace

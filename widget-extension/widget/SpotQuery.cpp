@@ -14,18 +14,15 @@ std::vector<SpotEntity> entitiesOf(const std::vector<BrookwiseAPI::PublicSpotLis
 std::vector<SpotEntity> SpotQuery::entities(const std::vector<std::string>& identifiers) const {
     std::vector<SpotEntity> found;
     for (const auto& identifier : identifiers) {
-        std::vector<BrookwiseAPI::PublicSpotListEntry> entries;
+        std::optional<BrookwiseAPI::PublicSpotListEntry> entry;
         try {
-            entries = BrookwiseAPI::searchSpots(identifier);
+            entry = BrookwiseAPI::findSpot(identifier, [&](const BrookwiseAPI::PublicSpotListEntry& candidate) {
+                return Foundation::canonicallyEquivalent(candidate.id, identifier);
+            });
         } catch (...) {
             continue;  // a stored spot that cannot be looked up now simply has no entity
         }
-        for (const auto& entry : entries) {
-            if (Foundation::canonicallyEquivalent(entry.id, identifier)) {
-                found.push_back(SpotEntity::from(entry));
-                break;
-            }
-        }
+        if (entry) found.push_back(SpotEntity::from(*entry));
     }
     return found;
 }

@@ -52,6 +52,17 @@ TEST_F(SpotQueryTest, IdsMatchExactlyUpToCanonicalEquivalence) {
     EXPECT_EQ(found[1], found[0]);
 }
 
+TEST_F(SpotQueryTest, AnEntryThatFailsToDecodeFailsTheLookupWhereverItStands) {
+    // The wanted spot decodes, but the answer as a whole does not: no entity, as for any failed search.
+    const std::string broken = R"({"id":"x","name":"X","country":"US","region":"R","lat":"24.7","lon":1})";
+    for (const auto& entries : {std::vector<std::string>{entryJSON("us-fl-keys", "Keys"), broken},
+                                std::vector<std::string>{broken, entryJSON("us-fl-keys", "Keys")}}) {
+        answerSearchWith(entries);
+        EXPECT_TRUE(query.entities({"us-fl-keys"}).empty());
+        EXPECT_THROW(query.suggestedEntities(), Foundation::DecodingError);
+    }
+}
+
 TEST_F(SpotQueryTest, FailedLookupsAreDroppedButFailedListingsThrow) {
     server.scriptSearch(answer(500));
     EXPECT_TRUE(query.entities({"us-fl-keys"}).empty());
