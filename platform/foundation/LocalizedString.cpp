@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/StringFormat.h"
 
 namespace Foundation {
 
@@ -19,13 +20,9 @@ std::string argumentText(const LocalizedStringResource::Argument& arg, char conv
         return buf;
     }
     double d = std::get<double>(arg);
-    if (conversion == 'f') {
-        std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 6 : precision, d);
-    } else if (conversion == '@') {
-        std::snprintf(buf, sizeof buf, "%g", d);
-    } else {
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-    }
+    if (conversion == 'f') return stringWithFormat("%.*f", precision < 0 ? 6 : precision, d);
+    if (conversion == '@') return stringWithFormat("%g", d);
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
     return buf;
 }
 }  // namespace
