@@ -11,7 +11,8 @@ namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-static_assert(std::endian::native == std::endian::little, "the pair table holds its characters in memory order");
+static_assert(std::endian::native == std::endian::little,
+              "the pair table holds its characters in memory order");
 
 // The two characters of every 12-bit group, as they lie in memory: one lookup writes half of a 3-byte block.
 constexpr std::array<std::uint16_t, 4096> pairs = [] {

@@ -27,7 +27,8 @@ std::string argumentText(const LocalizedStringResource::Argument& arg, char conv
 }
 }  // namespace
 
-std::string formatLocalized(const std::string& format, const std::vector<LocalizedStringResource::Argument>& args) {
+std::string formatLocalized(const std::string& format,
+                            const std::vector<LocalizedStringResource::Argument>& args) {
     std::string out;
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -53,7 +54,8 @@ std::string formatLocalized(const std::string& format, const std::vector<Localiz
         if (j < format.size() && format[j] == '.') {
             ++j;
             precision = 0;
-            while (j < format.size() && format[j] >= '0' && format[j] <= '9') precision = precision * 10 + (format[j++] - '0');
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+                precision = precision * 10 + (format[j++] - '0');
         }
         while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'q')) ++j;
         if (j >= format.size()) {

@@ -352,8 +352,9 @@ TEST_F(WadeModeTest, ANotANumberReadingShowsAsThePlatformPrintsIt) {
         auto texts = UI::findNodes(shown, "Text");
         ASSERT_GE(texts.size(), 3u);
         EXPECT_EQ(std::get<std::string>(*texts[0]->attribute("verbatim")), c.temperatureText);
-        EXPECT_EQ(std::get<std::string>(*UI::findNodes(shown, "HStack")[0]->children[1].attribute("verbatim")),
-                  c.depthText);
+        EXPECT_EQ(
+            std::get<std::string>(*UI::findNodes(shown, "HStack")[0]->children[1].attribute("verbatim")),
+            c.depthText);
     }
 }
 
