@@ -235,6 +235,26 @@ TEST_F(LisnavoxTest, FailuresAreOnlyLoggedAndLeaveNoQueue) {
              {std::nullopt,
               {{"bitsPerSample", 12}},
               "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: 1718449215"},
+             // Formats no device records: 'fmt?' from the queue.
+             {std::nullopt,
+              {{"sampleRate", 1e308}},
+              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: 1718449215"},
+             {std::nullopt,
+              {{"channels", 0}},
+              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: 1718449215"},
+             {std::nullopt,
+              {{"channels", -1}},  // 4294967295 channels
+              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: 1718449215"},
+             // Buffers the queue cannot allocate: under one frame, or beyond what the device gives.
+             {std::nullopt,
+              {{"bufferSize", 1}},
+              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: -50"},
+             {std::nullopt,
+              {{"bufferSize", -1.0}},  // 0 bytes
+              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: -50"},
+             {std::nullopt,
+              {{"bufferSize", -1}},  // 4294967295 bytes
+              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: -108"},
          }) {
         SCOPED_TRACE(c.line);
         session().reset();
