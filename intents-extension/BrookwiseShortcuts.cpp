@@ -6,6 +6,9 @@ namespace BrookwiseIntents {
 
 using AppIntents::AppShortcutPhraseToken;
 
+// The system finds the provider in the built extension.
+static const AppIntents::RegisterAppShortcutsProvider<BrookwiseShortcuts> registration;
+
 std::vector<AppIntents::AppShortcut> BrookwiseShortcuts::appShortcuts() const {
     return {
         AppIntents::AppShortcut(OpenBrookwiseIntent(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "intents-extension/OpenBrookwiseIntent.h"
+#include "platform/appintents/AppIntentsExtension.h"
 
 namespace BrookwiseIntents {
 namespace {
@@ -30,6 +31,11 @@ TEST(BrookwiseShortcuts, OffersTheForecastIntentUnderThreePhrasesEndingWithTheAp
     EXPECT_EQ(intent->title().resolved(), "Check Fishing Forecast");
     EXPECT_FALSE(intent->openAppWhenRun());
     EXPECT_TRUE(intent->isDiscoverable());
+}
+
+TEST(BrookwiseShortcuts, TheSystemFindsTheProviderWithoutTheExtensionHandingItOver) {
+    auto provider = AppIntents::ExtensionBundle::main().shortcutsProvider;
+    EXPECT_TRUE(std::dynamic_pointer_cast<const BrookwiseShortcuts>(provider));
 }
 
 }  // namespace

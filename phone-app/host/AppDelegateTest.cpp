@@ -33,7 +33,7 @@ Observed observed;
 AppDelegate* launching = nullptr;  // the delegate under test, for the script's and the subscriber's checks
 
 class TestSubscriber : public Modules::AppDelegateSubscriber {
-public:
+  public:
     bool applicationDidFinishLaunchingWithOptions(UIKit::UIApplication&,
                                                   const std::optional<Dictionary>& options) override {
         auto runtime = launching->scriptRuntimeFactory ? launching->scriptRuntimeFactory->runtime() : nullptr;
@@ -48,7 +48,9 @@ public:
     }
     bool applicationContinueUserActivity(UIKit::UIApplication&, const UIKit::NSUserActivity& activity,
                                          const UIKit::RestorationHandler& handler) override {
-        observed.subscriberCalls.push_back("continue " + activity.activityType());
+        // Whether the script already had the activity's link when the subscriber heard of it.
+        observed.subscriberCalls.push_back("continue " + activity.activityType() +
+                                           ", link seen: " + std::to_string(observed.linksToScript.size()));
         handler(UIKit::RestorableObjects{nullptr, nullptr});
         return observed.subscriberHandles;
     }
@@ -57,7 +59,7 @@ public:
 // Plays the script: looks at what launch has set up by the time the runtime runs, and listens for links on
 // request.
 class ScriptStandIn : public ScriptRuntime::ScriptEngine {
-public:
+  public:
     void start(ScriptRuntime::Runtime& runtime,
                const std::optional<ScriptRuntime::ScriptSource>& source) override {
         auto& d = *launching;
@@ -76,12 +78,12 @@ public:
         }
     }
 
-private:
+  private:
     ScriptRuntime::Subscription links_;
 };
 
 class AppDelegateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         observed = {};
         // One folder per process: ctest runs this file's tests side by side.
@@ -161,7 +163,7 @@ TEST_F(AppDelegateTest, LaunchStartsTheRuntimeInAScreenSizedWindowBeforeTheSubsc
 }
 
 class OtherBundleDelegate : public ScriptRuntimeDelegate {
-public:
+  public:
     std::optional<URL> bundleURL() override { return URL::parse("file:///elsewhere/other.jsbundle"); }
 };
 
@@ -212,7 +214,8 @@ TEST_F(AppDelegateTest, AnOpenedURLGoesToTheLinkingManagerOnlyWhenNoSubscriberHa
     }
 }
 
-TEST_F(AppDelegateTest, AContinuedActivityGoesToTheLinkingManagerAndAlwaysToTheSubscribers) {
+TEST_F(AppDelegateTest, AContinuedActivityGoesToTheLinkingManagerFirstAndThenAlwaysToTheSubscribers) {
+    // The linking manager handles the activity when the script listens and the activity carries a link.
     struct Case {
         bool scriptListens;
         bool withURL;
@@ -222,8 +225,11 @@ TEST_F(AppDelegateTest, AContinuedActivityGoesToTheLinkingManagerAndAlwaysToTheS
     for (auto c : std::vector<Case>{{true, true, false, true},
                                     {true, true, true, true},
                                     {false, true, true, true},
-                                    {true, false, false, false},
-                                    {false, true, false, false}}) {
+                                    {false, true, false, false},
+                                    {true, false, true, true},
+                                    {true, false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "script listens " << c.scriptListens << ", link " << c.withURL
+                                        << ", subscriber handles " << c.subscriberHandles);
         fresh();
         observed.scriptListens = c.scriptListens;
         appDelegate_->applicationDidFinishLaunchingWithOptions(app_, std::nullopt);
@@ -236,9 +242,13 @@ TEST_F(AppDelegateTest, AContinuedActivityGoesToTheLinkingManagerAndAlwaysToTheS
         };
 
         EXPECT_EQ(appDelegate_->applicationContinueUserActivity(app_, activity, handler), c.handled);
-        EXPECT_EQ(observed.subscriberCalls,
-                  std::vector<std::string>{"continue NSUserActivityTypeBrowsingWeb"});
-        EXPECT_EQ(observed.linksToScript.size(), c.scriptListens && c.withURL ? 1u : 0u);
+        // The subscriber hears of every activity, after the script has had its link.
+        const bool managerHandles = c.scriptListens && c.withURL;
+        EXPECT_EQ(
+            observed.subscriberCalls,
+            std::vector<std::string>{std::string("continue NSUserActivityTypeBrowsingWeb, link seen: ") +
+                                     (managerHandles ? "1" : "0")});
+        EXPECT_EQ(observed.linksToScript.size(), managerHandles ? 1u : 0u);
         ASSERT_TRUE(restored);  // the subscriber's objects reached the system's handler as given
         EXPECT_EQ(restored->size(), 2u);
     }

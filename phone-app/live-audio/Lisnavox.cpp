@@ -35,7 +35,10 @@ std::optional<double> doubleOption(const std::optional<Foundation::Dictionary>& 
     return value ? value->asNumber() : std::nullopt;
 }
 
-// Whole numbers keep their low 32 bits; fractions are cut toward zero and held to the 32-bit range.
+// As the platform reads a script's number into a 32-bit unsigned field (NSNumber's unsignedIntValue): a
+// number held as an integer goes through C's integer conversion, which keeps its low 32 bits (-1 becomes
+// 4294967295); one held as floating point goes through the processor's float-to-unsigned conversion (arm64
+// FCVTZU), which cuts toward zero and saturates (-1.0 and NaN become 0, 4294967296.0 and above 4294967295).
 std::optional<std::uint32_t> uint32Option(const std::optional<Foundation::Dictionary>& options,
                                           std::string_view key) {
     auto* value = option(options, key);
@@ -115,18 +118,23 @@ void Lisnavox::start() {
 
     auto status = AT::AudioQueueNewInput(&recordState_.dataFormat, &Lisnavox::inputCallback, &recordState_,
                                          nullptr, nullptr, 0, &recordState_.queue);
+    if (status != AT::noErr) recordState_.queue = nullptr;
+    // A buffer the queue cannot hold (under one frame, or beyond what the device allocates) would leave a
+    // capture that runs and never delivers: it fails the start like a refused format.
+    auto& buffers = recordState_.buffers;
+    buffers = {};
+    for (std::size_t i = 0; status == AT::noErr && i < buffers.size(); ++i)
+        status = AT::AudioQueueAllocateBuffer(recordState_.queue, recordState_.bufferByteSize, &buffers[i]);
     if (status != AT::noErr) {
+        if (recordState_.queue) AT::AudioQueueDispose(recordState_.queue, true);  // its buffers go with it
         recordState_.queue = nullptr;
+        buffers = {};
         log("[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: %i",
             {static_cast<std::int64_t>(status)});
         return;
     }
     recordState_.isRunning = true;
-    for (auto& buffer : recordState_.buffers) {
-        buffer = nullptr;
-        AT::AudioQueueAllocateBuffer(recordState_.queue, recordState_.bufferByteSize, &buffer);
-        AT::AudioQueueEnqueueBuffer(recordState_.queue, buffer, 0, nullptr);
-    }
+    for (auto buffer : buffers) AT::AudioQueueEnqueueBuffer(recordState_.queue, buffer, 0, nullptr);
     AT::AudioQueueStart(recordState_.queue, nullptr);
 }
 

@@ -217,6 +217,10 @@ TEST_F(LisnavoxTest, FailuresAreOnlyLoggedAndLeaveNoQueue) {
     const std::string refusedLine =
         "[Lisnavox] Problem setting up AVAudioSession category and mode. Error: Error "
         "Domain=NSOSStatusErrorDomain Code=1836282486 \"(null)\"";
+    auto recordFailed = [](AT::OSStatus status) {
+        return "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: " +
+               std::to_string(status);
+    };
     struct Case {
         std::optional<AV::AVAudioSession::Refusal> categoryRefusal;
         Dictionary options;
@@ -229,14 +233,24 @@ TEST_F(LisnavoxTest, FailuresAreOnlyLoggedAndLeaveNoQueue) {
               "[Lisnavox] Problem setting up AVAudioSession category and mode. Error: (null)"},
              // Success with an error left behind still counts as a refusal.
              {AV::AVAudioSession::Refusal{true, refused}, {}, refusedLine},
+             {std::nullopt, {{"sampleRate", 0}}, recordFailed(1718449215)},
+             {std::nullopt, {{"bitsPerSample", 12}}, recordFailed(1718449215)},
+             // Formats no device records: 'fmt?' from the queue.
+             {std::nullopt, {{"sampleRate", 1e308}}, recordFailed(1718449215)},
+             {std::nullopt, {{"channels", 0}}, recordFailed(1718449215)},
              {std::nullopt,
-              {{"sampleRate", 0}},
-              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: 1718449215"},
+              {{"channels", -1}},  // 4294967295 channels
+              recordFailed(1718449215)},
+             // Buffers the queue cannot allocate: under one frame, or beyond what the device gives.
+             {std::nullopt, {{"bufferSize", 1}}, recordFailed(-50)},
              {std::nullopt,
-              {{"bitsPerSample", 12}},
-              "[Lisnavox] Record Failed. Cannot initialize AudioQueueNewInput. status: 1718449215"},
+              {{"bufferSize", -1.0}},  // 0 bytes
+              recordFailed(-50)},
+             {std::nullopt,
+              {{"bufferSize", -1}},  // 4294967295 bytes
+              recordFailed(-108)},
          }) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(Value(c.options).debugDescription() + ": " + c.line);
         session().reset();
         session().setAvailableInputs({{AV::AVAudioSessionPortHeadsetMic, "Headset Microphone", "hs"}});
         session().setCategoryRefusal(c.categoryRefusal);

@@ -4,14 +4,23 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/ProcessInfo.h"
 
 namespace AppIntents {
 
+namespace {
+// An extension without a provider offers no shortcut.
+std::vector<AppShortcut> shortcutsOf(const ExtensionBundle& bundle) {
+    if (!bundle.shortcutsProvider) return {};
+    return bundle.shortcutsProvider->appShortcuts();
+}
+}  // namespace
+
 std::string IntentsHost::shortcutsDescription() const {
     std::ostringstream out;
     bool first = true;
-    for (const auto& shortcut : bundle_.shortcutsProvider->appShortcuts()) {
+    for (const auto& shortcut : shortcutsOf(bundle_)) {
         if (!first) out << '\n';
         first = false;
         out << "intent: " << shortcut.makeIntent()->title().resolved() << '\n';
@@ -36,7 +45,7 @@ int IntentsHost::main(const std::vector<std::string>& arguments, std::ostream& o
         return 0;
     }
     if (command == "run") {
-        auto shortcuts = bundle_.shortcutsProvider->appShortcuts();
+        auto shortcuts = shortcutsOf(bundle_);
         if (shortcuts.empty()) {
             err << "no App Shortcut to run\n";
             return 1;
@@ -48,11 +57,20 @@ int IntentsHost::main(const std::vector<std::string>& arguments, std::ostream& o
     return 2;
 }
 
-int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension,
-                    ExtensionBundle bundle) {
+ExtensionBundle ExtensionBundle::main() {
+    const auto& bundle = Foundation::Bundle::main();
+    std::string name = Foundation::ProcessInfo::processInfo().processName();
+    for (const char* key : {"CFBundleName", "CFBundleDisplayName"}) {
+        auto value = bundle.objectForInfoDictionaryKey(key);
+        if (value && value->asString()) name = *value->asString();
+    }
+    return {name, registeredAppShortcutsProvider()};
+}
+
+int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension) {
     Foundation::ProcessInfo::processInfo().setArguments(argc, argv);
     try {
-        IntentsHost host(std::move(bundle));
+        IntentsHost host(ExtensionBundle::main());
         int status = host.main(Foundation::ProcessInfo::processInfo().arguments(), std::cout, std::cerr);
         std::cout.flush();
         extension.reset();

@@ -20,7 +20,13 @@ public:
 struct ExtensionBundle {
     std::string applicationName;  // the containing app's name, said in place of the applicationName token
     std::shared_ptr<const AppShortcutsProvider> shortcutsProvider;
+
+    // The running extension's: the name from the main bundle's information property list
+    // ("CFBundleDisplayName", else "CFBundleName", else the process name) and the provider that registered
+    // itself (registeredAppShortcutsProvider).
+    static ExtensionBundle main();
 };
+
 
 // The stand-in for Siri and Shortcuts: lists the extension's App Shortcuts and runs their intents.
 class IntentsHost {
@@ -42,8 +48,8 @@ private:
 };
 
 // The platform's extension entry: records the launch arguments and hands control to the host with the
-// extension. An error raised there is reported on stderr and ends the process with a failure status.
-int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension,
-                    ExtensionBundle bundle);
+// extension and what the system reads from its bundle (ExtensionBundle::main()). An error raised there is
+// reported on stderr and ends the process with a failure status.
+int NSExtensionMain(int argc, char** argv, std::unique_ptr<AppIntentsExtension> extension);
 
 }  // namespace AppIntents

@@ -1,13 +1,18 @@
 #include "platform/appintents/AppIntentsExtension.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ProcessInfo.h"
 
 namespace AppIntents {
 namespace {
@@ -83,13 +88,56 @@ TEST(IntentsHost, AnErrorFromPerformReachesTheCaller) {
     char* argv[] = {arg0.data(), arg1.data()};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int status = NSExtensionMain(2, argv, std::make_unique<AppIntentsExtension>(),
-                                 ExtensionBundle{"Tidewise", provider});
+    registerAppShortcutsProvider(provider);
+    int status = NSExtensionMain(2, argv, std::make_unique<AppIntentsExtension>());
+    registerAppShortcutsProvider(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "tide-extension: " + Foundation::URLError::descriptionFor(Foundation::URLError::timedOut) + "\n");
     EXPECT_EQ(status, 1);
+}
+
+TEST(IntentsHost, TheAppsNameComesFromTheBundleAndTheProviderFromItsRegistration) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tide-bundle-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    auto& bundle = Foundation::Bundle::main();
+    const std::string previousPath = bundle.bundlePath();
+    bundle.setBundlePath(folder.string());
+    const std::string processName = Foundation::ProcessInfo::processInfo().processName();
+
+    const struct {
+        const char* info;  // nullptr: no Info.json
+        std::string name;
+    } cases[] = {
+        {R"({"CFBundleDisplayName":"Tidewise","CFBundleName":"tide"})", "Tidewise"},
+        {R"({"CFBundleName":"tide","CFBundleDisplayName":7})", "tide"},
+        {R"({"CFBundleIdentifier":"app.tide"})", processName},
+        {"not json", processName},
+        {nullptr, processName},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "Info.json");
+        if (c.info) std::ofstream(folder / "Info.json") << c.info;
+        EXPECT_EQ(ExtensionBundle::main().applicationName, c.name) << (c.info ? c.info : "no file");
+    }
+    EXPECT_EQ(ExtensionBundle::main().shortcutsProvider, nullptr);
+
+    // What the entry hands the host: the bundle's name in the phrases, the registered provider's shortcuts.
+    std::ofstream(folder / "Info.json") << R"({"CFBundleDisplayName":"Tidewise"})";
+    auto provider = std::make_shared<TideShortcuts>();
+    registerAppShortcutsProvider(provider);
+    EXPECT_EQ(ExtensionBundle::main().shortcutsProvider, provider);
+    std::string arg0 = "tide-extension", arg1 = "shortcuts";
+    char* argv[] = {arg0.data(), arg1.data()};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(NSExtensionMain(2, argv, std::make_unique<AppIntentsExtension>()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("phrase: Tide in Tidewise\n"), std::string::npos);
+
+    registerAppShortcutsProvider(nullptr);
+    bundle.setBundlePath(previousPath);
+    fs::remove_all(folder);
 }
 
 }  // namespace

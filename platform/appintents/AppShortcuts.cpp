@@ -14,4 +14,19 @@ std::string AppShortcutPhrase::resolved(const std::string& applicationName) cons
     return out;
 }
 
+namespace {
+std::shared_ptr<const AppShortcutsProvider>& registeredProvider() {
+    static auto* provider = new std::shared_ptr<const AppShortcutsProvider>();
+    return *provider;
+}
+}  // namespace
+
+void registerAppShortcutsProvider(std::shared_ptr<const AppShortcutsProvider> provider) {
+    registeredProvider() = std::move(provider);
+}
+
+std::shared_ptr<const AppShortcutsProvider> registeredAppShortcutsProvider() {
+    return registeredProvider();
+}
+
 }  // namespace AppIntents

@@ -62,4 +62,13 @@ public:
     virtual std::vector<AppShortcut> appShortcuts() const = 0;
 };
 
+// The system finds an extension's App Shortcuts provider in the built extension, not through its code: the
+// provider registers itself when its class loads (one static RegisterAppShortcutsProvider<Provider>).
+void registerAppShortcutsProvider(std::shared_ptr<const AppShortcutsProvider> provider);
+std::shared_ptr<const AppShortcutsProvider> registeredAppShortcutsProvider();
+template <typename Provider>
+struct RegisterAppShortcutsProvider {
+    RegisterAppShortcutsProvider() { registerAppShortcutsProvider(std::make_shared<const Provider>()); }
+};
+
 }  // namespace AppIntents

@@ -51,7 +51,7 @@ bool isSupported(const AudioStreamBasicDescription& f) {
         (f.mFormatFlags & kAudioFormatFlagIsPacked) == 0) {
         return false;
     }
-    if (!(f.mSampleRate > 0) || !std::isfinite(f.mSampleRate)) return false;
+    if (!(f.mSampleRate >= kMinimumInputSampleRate && f.mSampleRate <= kMaximumInputSampleRate)) return false;
     bool isSigned = (f.mFormatFlags & kAudioFormatFlagIsSignedInteger) != 0;
     switch (f.mBitsPerChannel) {
         case 8:
@@ -65,7 +65,8 @@ bool isSupported(const AudioStreamBasicDescription& f) {
             return false;
     }
     auto bytesPerFrame = std::uint64_t{f.mChannelsPerFrame} * (f.mBitsPerChannel / 8);
-    return f.mChannelsPerFrame > 0 && f.mFramesPerPacket == 1 && f.mBytesPerFrame == bytesPerFrame &&
+    return f.mChannelsPerFrame > 0 && f.mChannelsPerFrame <= kMaximumInputChannels &&
+           f.mFramesPerPacket == 1 && f.mBytesPerFrame == bytesPerFrame &&
            f.mBytesPerPacket == f.mBytesPerFrame;
 }
 
@@ -196,6 +197,8 @@ OSStatus AudioQueueAllocateBuffer(AudioQueueRef inAQ, UInt32 inBufferByteSize,
     if (!inAQ || !outBuffer) return kAudio_ParamError;
     std::lock_guard lock(inAQ->mutex);
     if (inAQ->disposing) return kAudioQueueErr_DisposalPending;
+    if (inBufferByteSize < inAQ->format.mBytesPerFrame) return kAudio_ParamError;
+    if (inBufferByteSize > kMaximumBufferByteSize) return kAudio_MemFullError;
     std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[inBufferByteSize]);
     auto slot = std::unique_ptr<BufferSlot>(
         bytes ? new (std::nothrow) BufferSlot{nullptr, {inBufferByteSize, bytes.get(), 0, nullptr}}

@@ -82,14 +82,24 @@ using AudioQueueInputCallback = void (*)(void* inUserData, AudioQueueRef inAQ, A
                                          const AudioTimeStamp* inStartTime, UInt32 inNumberPacketDescriptions,
                                          const AudioStreamPacketDescription* inPacketDescs);
 
+// What the stand-in device records: sample rates from 8 kHz to 192 kHz (the range of phone hardware, the
+// built-in microphones at the low end and audio interfaces at the top) and 1 to 32 channels.
+inline constexpr Float64 kMinimumInputSampleRate = 8000;
+inline constexpr Float64 kMaximumInputSampleRate = 192000;
+inline constexpr UInt32 kMaximumInputChannels = 32;
+// The largest buffer the stand-in device allocates; a queue's buffer holds at least one frame.
+inline constexpr UInt32 kMaximumBufferByteSize = 16u << 20;
+
 // Makes a recording queue for `inFormat`: packed, interleaved linear PCM integers of 8 (unsigned), 16, 24 or
-// 32 (signed) bits, little-endian, at any positive sample rate; any other format gives
-// kAudioFormatUnsupportedDataFormatError. `inCallbackRunLoop` must be null and `inFlags` 0 (else
+// 32 (signed) bits, little-endian, at a sample rate and channel count the device records (above); any other
+// format gives kAudioFormatUnsupportedDataFormatError. `inCallbackRunLoop` must be null and `inFlags` 0 (else
 // kAudio_ParamError).
 OSStatus AudioQueueNewInput(const AudioStreamBasicDescription* inFormat,
                             AudioQueueInputCallback inCallbackProc, void* inUserData,
                             CFRunLoopRef inCallbackRunLoop, CFStringRef inCallbackRunLoopMode, UInt32 inFlags,
                             AudioQueueRef* outAQ);
+// A buffer smaller than one frame of the queue's format gives kAudio_ParamError, one larger than
+// kMaximumBufferByteSize kAudio_MemFullError.
 OSStatus AudioQueueAllocateBuffer(AudioQueueRef inAQ, UInt32 inBufferByteSize,
                                   AudioQueueBufferRef* outBuffer);
 // Hands a buffer to the queue to fill. Once started, the queue fills its buffers in the order they were

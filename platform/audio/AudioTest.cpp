@@ -140,7 +140,8 @@ TEST_F(AudioQueueTest, RefusesFormatsItCannotRecordAndCallsItCannotServe) {
     auto unevenFrame = pcm(16, 2);
     unevenFrame.mBytesPerFrame = unevenFrame.mBytesPerPacket = 2;
     for (const auto& format :
-         {AudioStreamBasicDescription{}, pcm(12, 1), pcm(16, 0), withRate(0), withRate(std::nan("")),
+         {AudioStreamBasicDescription{}, pcm(12, 1), pcm(16, 0), pcm(16, 33), pcm(8, 4294967295u),
+          withRate(0), withRate(7999.9), withRate(192000.1), withRate(1e308), withRate(std::nan("")),
           withRate(INFINITY), unevenFrame, withFlags(pcm(16, 1), kAudioFormatFlagIsPacked),
           withFlags(pcm(32, 1), kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked),
           withFlags(pcm(16, 1), kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked |
@@ -149,6 +150,13 @@ TEST_F(AudioQueueTest, RefusesFormatsItCannotRecordAndCallsItCannotServe) {
         EXPECT_EQ(AudioQueueNewInput(&format, &Recorder::callback, &recorder, nullptr, nullptr, 0, &queue),
                   kAudioFormatUnsupportedDataFormatError);
         EXPECT_EQ(queue, nullptr);
+    }
+    // The ends of the device's ranges are recorded.
+    for (const auto& format : {withRate(8000), withRate(192000), pcm(32, 32)}) {
+        AudioQueueRef queue = nullptr;
+        ASSERT_EQ(AudioQueueNewInput(&format, &Recorder::callback, &recorder, nullptr, nullptr, 0, &queue),
+                  noErr);
+        EXPECT_EQ(AudioQueueDispose(queue, true), noErr);
     }
     auto format = pcm(16, 1);
     AudioQueueRef queue = nullptr;
@@ -168,6 +176,14 @@ TEST_F(AudioQueueTest, BuffersBelongToTheirQueueAndGoWithIt) {
     auto second = enqueueNew(queue, 2);
     AudioQueueBufferRef foreign = nullptr;
     ASSERT_EQ(AudioQueueAllocateBuffer(other, 2, &foreign), noErr);
+
+    // A buffer holds at least one frame, and no more than the device allocates.
+    AudioQueueBufferRef refused = nullptr;
+    EXPECT_EQ(AudioQueueAllocateBuffer(queue, 1, &refused), kAudio_ParamError);
+    EXPECT_EQ(AudioQueueAllocateBuffer(queue, 0, &refused), kAudio_ParamError);
+    EXPECT_EQ(AudioQueueAllocateBuffer(queue, kMaximumBufferByteSize + 1, &refused), kAudio_MemFullError);
+    EXPECT_EQ(AudioQueueAllocateBuffer(queue, 4294967295u, &refused), kAudio_MemFullError);
+    EXPECT_EQ(refused, nullptr);
 
     EXPECT_EQ(AudioQueueEnqueueBuffer(queue, second, 0, nullptr), kAudioQueueErr_BufferEnqueuedTwice);
     EXPECT_EQ(AudioQueueEnqueueBuffer(queue, foreign, 0, nullptr), kAudioQueueErr_InvalidBuffer);
@@ -212,10 +228,10 @@ TEST_F(AudioQueueTest, NoCallbackRunsOnceStopOrDisposeHasReturned) {
 }
 
 TEST_F(AudioQueueTest, ALiveSourceDeliversNothingBeforeItsFramesCouldHaveBeenRecorded) {
-    // One buffer of a 1 Hz source would take an hour to record.
+    // One buffer at 8 kHz that would take ten minutes to record.
     setCaptureSource(SyntheticSource::tone(440, 0.5));
-    auto queue = makeQueue(pcm(16, 1, 1));
-    enqueueNew(queue, 7200);
+    auto queue = makeQueue(pcm(16, 1, 8000));
+    enqueueNew(queue, 9'600'000);
     ASSERT_EQ(AudioQueueStart(queue, nullptr), noErr);
     EXPECT_EQ(AudioQueueDispose(queue, true), noErr);  // does not wait for the buffer
     EXPECT_TRUE(recorder.received().empty());

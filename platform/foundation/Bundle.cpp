@@ -1,6 +1,11 @@
 #include "platform/foundation/Bundle.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/JSON.h"
 
 namespace Foundation {
 
@@ -24,6 +29,19 @@ std::optional<URL> Bundle::urlForResource(const std::string& name, const std::st
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     return URL::fileURLWithPath(std::filesystem::absolute(file, ec).lexically_normal().string());
+}
+
+std::optional<Value> Bundle::objectForInfoDictionaryKey(const std::string& key) const {
+    std::ifstream file(std::filesystem::path(path_) / "Info.json", std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        Value info = JSONSerialization::jsonObject(text);
+        if (const Value* value = info.find(key)) return *value;
+        return std::nullopt;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 std::string Bundle::localizedString(const std::string& key) const {

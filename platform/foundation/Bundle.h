@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 
 namespace Foundation {
 
@@ -19,6 +20,11 @@ public:
 
     // URLForResource:withExtension: a file URL when "<name>.<ext>" exists in the bundle folder.
     std::optional<URL> urlForResource(const std::string& name, const std::string& extension) const;
+
+    // object(forInfoDictionaryKey:): a value of the bundle's information property list, which the build
+    // writes into the bundle folder as "Info.json" (a JSON object); none when the key, the file or its object
+    // is missing.
+    std::optional<Value> objectForInfoDictionaryKey(const std::string& key) const;
 
     // The default string table: the translation of a key, or the key itself when there is none.
     std::string localizedString(const std::string& key) const;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/StringFormat.h"
 
 namespace Foundation {
 
@@ -19,18 +20,15 @@ std::string argumentText(const LocalizedStringResource::Argument& arg, char conv
         return buf;
     }
     double d = std::get<double>(arg);
-    if (conversion == 'f') {
-        std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 6 : precision, d);
-    } else if (conversion == '@') {
-        std::snprintf(buf, sizeof buf, "%g", d);
-    } else {
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-    }
+    if (conversion == 'f') return stringWithFormat("%.*f", precision < 0 ? 6 : precision, d);
+    if (conversion == '@') return stringWithFormat("%g", d);
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
     return buf;
 }
 }  // namespace
 
-std::string formatLocalized(const std::string& format, const std::vector<LocalizedStringResource::Argument>& args) {
+std::string formatLocalized(const std::string& format,
+                            const std::vector<LocalizedStringResource::Argument>& args) {
     std::string out;
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -56,7 +54,8 @@ std::string formatLocalized(const std::string& format, const std::vector<Localiz
         if (j < format.size() && format[j] == '.') {
             ++j;
             precision = 0;
-            while (j < format.size() && format[j] >= '0' && format[j] <= '9') precision = precision * 10 + (format[j++] - '0');
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+                precision = precision * 10 + (format[j++] - '0');
         }
         while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'q')) ++j;
         if (j >= format.size()) {

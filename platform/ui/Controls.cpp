@@ -1,5 +1,7 @@
 #include "platform/ui/Controls.h"
 
+#include <cmath>
+
 #include "platform/ui/Drawing.h"
 
 namespace UI {
@@ -31,7 +33,12 @@ View onLongPressGesture(const View& view, double minimumDuration, double maximum
 }
 
 bool recognizesLongPress(double minimumDuration, double maximumDistance, double seconds, double distance) {
-    return seconds >= minimumDuration && distance <= maximumDistance;
+    return seconds >= minimumDuration && std::fabs(distance) <= maximumDistance;
+}
+
+bool endsOnControl(double distance) {
+    constexpr double halfTarget = 22;
+    return std::fabs(distance) <= halfTarget;
 }
 
 View tint(const View& view, const Color& color) {

@@ -18,8 +18,11 @@ class RelativeDateText : public View {
 };
 
 // The distance between the two dates, with no sign, in its two largest units: the largest one that is not
-// zero and, unless it is zero, the next smaller one, each truncated ("2 hours, 23 minutes", "1 minute", "5
-// seconds", "3 days, 1 hour"). Units run from days down to seconds; under a second is "0 seconds".
+// zero and, unless it is zero, the next smaller one, each truncated ("1 year, 1 month", "2 hours, 23 minutes",
+// "1 minute", "5 seconds"). Units run from years down to seconds, with weeks between months and days ("2 weeks,
+// 3 days"); years and months are counted on the Gregorian calendar in UTC from the earlier date, a month after
+// the 31st ending on the last day of a shorter month. Under a second is "0 seconds". A date outside the years
+// 1 to 9999 has no text ("").
 std::string relativeDateString(Foundation::Date date, Foundation::Date now);
 
 // Sets the text of every relative-date text in the tree (modifier content included) to its value at `now`.

@@ -1,5 +1,7 @@
 #include "platform/ui/View.h"
 
+#include <algorithm>
+
 namespace UI {
 
 namespace {
@@ -37,7 +39,18 @@ View View::modifier(Modifier modifier, std::vector<View> content) const {
 }
 
 View View::font(const Font& font) const {
-    return adding({"font", {{"", font}}, {}});
+    // Text.monospacedDigit() changes whatever font the text ends up with: the first font set over it takes
+    // the fixed-width digits, so that a dump shows them in the font, as for a font made with them.
+    auto named = [this](std::string_view name) {
+        return std::find_if(modifiers_.begin(), modifiers_.end(),
+                            [name](const PendingModifier& pending) { return pending.modifier.name == name; });
+    };
+    auto digits = named("monospacedDigit");
+    if (digits == modifiers_.end() || named("font") != modifiers_.end())
+        return adding({"font", {{"", font}}, {}});
+    View out = *this;
+    out.modifiers_.erase(out.modifiers_.begin() + (digits - modifiers_.begin()));
+    return out.adding({"font", {{"", font.withMonospacedDigit()}}, {}});
 }
 View View::foregroundColor(const Color& color) const {
     return adding({"foregroundColor", {{"", color}}, {}});

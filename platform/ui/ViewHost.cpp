@@ -121,8 +121,10 @@ ViewHost::Touch ViewHost::press(std::string_view label, double seconds, double d
     auto controls = top.drawing->controls();
     for (auto& control : controls) {
         if (!showsLabel(control.label, label)) continue;
-        bool taken = control.kind == Control::Kind::button ||
-                     recognizesLongPress(control.minimumDuration, control.maximumDistance, seconds, distance);
+        bool taken =
+            control.kind == Control::Kind::button
+                ? endsOnControl(distance)
+                : recognizesLongPress(control.minimumDuration, control.maximumDistance, seconds, distance);
         if (!taken) return Touch::ignored;
         if (control.action) control.action();
         return Touch::performed;

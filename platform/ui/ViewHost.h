@@ -40,8 +40,8 @@ class ViewHost {
 
     // A tap on the control that shows `label` (a text as shown, or the name of a symbol).
     Touch tap(std::string_view label) { return press(label, 0, 0); }
-    // A touch held for `seconds` that moves `distance` points before it ends or is recognised. A button takes
-    // any touch that ends on it.
+    // A touch held for `seconds` that moves `distance` points (either way) before it ends or is recognised. A
+    // button takes any touch that ends on it (endsOnControl); one that slid off is cancelled (ignored).
     Touch press(std::string_view label, double seconds, double distance = 0);
 
   private:

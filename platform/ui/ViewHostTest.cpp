@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +104,8 @@ TEST_F(ViewHostTest, ALongPressNeedsItsDurationWithoutMovingTooFar) {
     } cases[] = {
         {0, 0, ViewHost::Touch::ignored},     {1.4, 0, ViewHost::Touch::ignored},
         {1.5, 0, ViewHost::Touch::performed}, {1.5, 10, ViewHost::Touch::performed},
-        {3, 10.5, ViewHost::Touch::ignored},
+        {3, 10.5, ViewHost::Touch::ignored},  {1.5, -10, ViewHost::Touch::performed},
+        {3, -500, ViewHost::Touch::ignored},  // a slide the other way moves as far
     };
     for (auto& c : cases) {
         log->lines.clear();
@@ -148,6 +150,24 @@ TEST_F(ViewHostTest, ASheetIsMadeAnewForEachPresentationAndKeepsItsStateUntilDis
     EXPECT_EQ(log->lines, (std::vector<std::string>{"made", "appear", "disappear 0"}));
 }
 
+TEST(ViewHostTouchTest, ATouchThatSlidesOffAButtonCancelsThePress) {
+    int taps = 0;
+    ViewHost window(Button(Text::verbatim("Go"), [&taps] { ++taps; }));
+    const struct {
+        double seconds, distance;
+        ViewHost::Touch touch;
+    } cases[] = {
+        {0, 0, ViewHost::Touch::performed},   {2, 22, ViewHost::Touch::performed},
+        {2, -22, ViewHost::Touch::performed}, {0, 22.5, ViewHost::Touch::ignored},
+        {2, 500, ViewHost::Touch::ignored},   {2, -500, ViewHost::Touch::ignored},
+    };
+    for (auto& c : cases) {
+        taps = 0;
+        EXPECT_EQ(window.press("Go", c.seconds, c.distance), c.touch) << c.seconds << "s " << c.distance;
+        EXPECT_EQ(taps, c.touch == ViewHost::Touch::performed ? 1 : 0) << c.distance;
+    }
+}
+
 TEST(RelativeDateTextTest, WritesTheTwoLargestUnitsWithoutSign) {
     const struct {
         double seconds;
@@ -163,15 +183,35 @@ TEST(RelativeDateTextTest, WritesTheTwoLargestUnitsWithoutSign) {
         {8580, "2 hours, 23 minutes"},
         {-8580, "2 hours, 23 minutes"},
         {90000, "1 day, 1 hour"},
-        {1e300, ""},
+        {6 * 86400 + 86399, "6 days, 23 hours"},
+        {7 * 86400, "1 week"},
+        {10 * 86400 + 3600, "1 week, 3 days"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(relativeDateString(Date{1000}, Date{1000 + c.seconds}), c.text) << c.seconds;
+}
+
+TEST(RelativeDateTextTest, CountsYearsAndMonthsOnTheCalendarAndHasNoTextOutsideIt) {
+    const struct {
+        double from, to;
+        const char* text;
+    } cases[] = {
+        {1'683'676'800, 1'718'161'200, "1 year, 1 month"},  // 2023-05-10 to 2024-06-12 03:00
+        {1'706'659'200, 1'709'164'800, "1 month"},          // 31 January to 29 February 2024
+        {1'706'659'200, 1'709'078'400, "4 weeks"},          // 31 January to 28 February 2024
+        {1'709'164'800, 1'740'700'800, "1 year"},           // 29 February 2024 to 28 February 2025
+        {1'683'676'800, 1'683'676'800 + 366 * 86400 + 5 * 86400, "1 year"},  // the days after a zero month
+        {0, 1'797'494'400, "56 years, 11 months"},                           // 1970 to 17 December 2026 08:00
+        {-62'135'596'800, 253'402'300'799, "9998 years, 11 months"},         // the first and the last second
+        {0.5, 86400.4, "23 hours, 59 minutes"},
+        {1e297, 1'797'494'400, ""},
+        {-1e12, 0, ""},
+        {253'402'300'800, 0, ""},
+        {std::nan(""), 0, ""},
     };
     for (auto& c : cases) {
-        auto text = relativeDateString(Date{1000}, Date{1000 + c.seconds});
-        if (*c.text) {
-            EXPECT_EQ(text, c.text) << c.seconds;
-        } else {
-            EXPECT_NE(text.find(" days"), std::string::npos) << text;
-        }
+        EXPECT_EQ(relativeDateString(Date{c.from}, Date{c.to}), c.text) << c.from << " to " << c.to;
+        EXPECT_EQ(relativeDateString(Date{c.to}, Date{c.from}), c.text) << c.to << " to " << c.from;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/TimerText.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -153,6 +154,19 @@ TEST(ViewTest, FindModifierSearchesInPreOrder) {
     EXPECT_EQ(std::get<std::string>(*findModifier(node.children[0], "widgetURL")->attribute("url")), "first");
     EXPECT_EQ(findModifier(node.children[1], "widgetURL"), nullptr);
     EXPECT_EQ(dumpText(View().font(Font::footnote()).build()), "EmptyView\n");
+}
+
+TEST(ViewTest, MonospacedDigitsShowInTheFontSetOverThem) {
+    const Font font = Font::system(20, Font::Weight::black);
+    auto modifiers = [](const View& view) { return view.build().modifiers; };
+    const Modifier digitsFont{"font", {{"", font.withMonospacedDigit()}}, {}};
+    EXPECT_EQ(modifiers(Text::verbatim("1:00").modifier(monospacedDigit()).font(font)),
+              std::vector<Modifier>{digitsFont});
+    EXPECT_EQ(modifiers(Text::verbatim("1:00").font(font.withMonospacedDigit())),
+              std::vector<Modifier>{digitsFont});
+    // Only the first font takes them: a text's innermost font is the one it shows.
+    EXPECT_EQ(modifiers(Text::verbatim("1:00").modifier(monospacedDigit()).font(font).font(Font::system(9))),
+              (std::vector<Modifier>{digitsFont, {"font", {{"", Font::system(9)}}, {}}}));
 }
 
 }  // namespace

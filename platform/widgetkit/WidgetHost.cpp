@@ -1,6 +1,7 @@
 #include "platform/widgetkit/WidgetHost.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -253,10 +254,11 @@ int WidgetHost::run(const std::vector<std::string>& arguments, std::ostream& out
                     }
                 }
             } else {
-                char* end = nullptr;
-                double seconds = std::strtod(v->c_str(), &end);
-                if (v->empty() || *end != '\0' || !std::isfinite(seconds)) {
-                    err << "--now takes seconds since 1970, not \"" << *v << "\"\n";
+                // Decimal only: strtod would also take hexadecimal ("0x10") and leading spaces.
+                double seconds = 0;
+                auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), seconds);
+                if (error != std::errc() || end != v->data() + v->size() || !std::isfinite(seconds)) {
+                    err << "--now takes decimal seconds since 1970, not \"" << *v << "\"\n";
                     return usageError;
                 }
                 request.now = seconds;

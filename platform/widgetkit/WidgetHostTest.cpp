@@ -380,9 +380,19 @@ TEST_F(WidgetHostTest, ActivityRecordsTheSystemWouldNotShowAreRefused) {
         {"timeline", "--kind", "PondWidget", "--family", "systemSmall", "--stale"},
         {"timeline", "--kind", "PondVisitAttributes", "--family", "systemSmall"},
     };
+    // The clock takes decimal seconds only.
+    for (const char* now : {"0x10", "0x1p4", " 16", "16 ", "+16", "", "inf", "nan", "1e400"}) {
+        bad.push_back({"activity", "--kind", "PondVisitAttributes", "--attributes", "{}", "--content",
+                       kVisitor, "--now", now});
+    }
     for (auto& arguments : bad)
         EXPECT_EQ(run(arguments).status, WidgetKit::WidgetHost::usageError)
             << ::testing::PrintToString(arguments);
+    for (const char* now : {"-16", "16", "1.6e1", "16.25"}) {
+        auto result = run({"activity", "--kind", "PondVisitAttributes", "--attributes", R"({"pond":"Mill"})",
+                           "--content", kVisitor, "--now", now});
+        EXPECT_EQ(result.status, 0) << now << ": " << result.err;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +331,31 @@ TEST_F(WadeModeTest, LeavingTheScreenWithoutASensorChangesNothing) {
     other.reset();
     EXPECT_EQ(controller->manager(), nullptr);
     EXPECT_FALSE(controller->waterTempC().has_value());
+}
+
+TEST_F(WadeModeTest, ANotANumberReadingShowsAsThePlatformPrintsIt) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double tempC, depthM;
+        const char* temperatureText;
+        const char* depthText;
+    } cases[] = {
+        {-nan, -nan, "nan\u00b0", "nan m"},  // the sign bit set, as glibc would show it "-nan"
+        {infinity, -infinity, "inf\u00b0", "-inf m"},
+    };
+    for (const auto& c : cases) {
+        depth(c.depthM);
+        temperature(c.tempC);
+        settle();
+        UI::Node shown = host->screen();
+        auto texts = UI::findNodes(shown, "Text");
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(std::get<std::string>(*texts[0]->attribute("verbatim")), c.temperatureText);
+        EXPECT_EQ(
+            std::get<std::string>(*UI::findNodes(shown, "HStack")[0]->children[1].attribute("verbatim")),
+            c.depthText);
+    }
 }
 
 }  // namespace

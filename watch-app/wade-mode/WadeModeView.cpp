@@ -1,9 +1,9 @@
 #include "watch-app/wade-mode/WadeModeView.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/StringFormat.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/ScreenViews.h"
 
@@ -16,13 +16,6 @@ Font systemFont(double size) {
     Font font;
     font.size = size;
     return font;
-}
-
-// printf-style with a point as decimal separator whatever the locale: the numbers are shown, not translated.
-std::string formatted(const char* format, double value) {
-    char text[400];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 }  // namespace
@@ -41,7 +34,7 @@ View WadeModeView::body(const EnvironmentValues& environment) const {
                                .multilineTextAlignment(HorizontalAlignment::center)
                                .padding(EdgeSet::top, 8));
     } else if (auto tempC = state->waterTempC()) {
-        children.push_back(Text::verbatim(formatted("%.1f\u00b0", *tempC))
+        children.push_back(Text::verbatim(Foundation::stringWithFormat("%.1f\u00b0", *tempC))
                                .font(Font::system(42, Font::Weight::black, Font::Design::rounded))
                                .foregroundColor(Color::cyan()));
         children.push_back(
@@ -49,7 +42,7 @@ View WadeModeView::body(const EnvironmentValues& environment) const {
         if (auto depthM = state->depthM()) {
             children.push_back(HStack(VerticalAlignment::center, 4,
                                       {Image::systemName("arrow.down.to.line"),
-                                       Text::verbatim(formatted("%.1f m", *depthM))})
+                                       Text::verbatim(Foundation::stringWithFormat("%.1f m", *depthM))})
                                    .font(Font::footnote())
                                    .foregroundColor(Color::secondary())
                                    .padding(EdgeSet::top, 2));

@@ -5,8 +5,8 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/ui/TimerText.h"
-#include "widget-extension/live-activities/ScorePuck.h"
 #include "widget-extension/score-rules/ScoreRules.h"
+#include "widget-extension/widget/score-puck/ScorePuck.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/widgetkit/Widget.h"
-#include "widget-extension/live-activities/ScorePuck.h"
 #include "widget-extension/score-rules/ScoreRules.h"
+#include "widget-extension/widget/score-puck/ScorePuck.h"
 
 namespace {
 

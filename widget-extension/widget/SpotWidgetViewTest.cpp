@@ -4,10 +4,10 @@
 
 #include "platform/ui/GoldenTestSupport.h"
 #include "platform/widgetkit/Widget.h"
-#include "widget-extension/live-activities/ScorePuck.h"
 #include "widget-extension/score-rules/ScoreRules.h"
 #include "widget-extension/widget/SpotForecastProvider.h"
 #include "widget-extension/widget/SpotWidgetView.h"
+#include "widget-extension/widget/score-puck/ScorePuck.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widget-extension/live-activities/ScorePuck.h"
+#include "widget-extension/widget/score-puck/ScorePuck.h"
 
 #include "widget-extension/score-rules/ScoreRules.h"
 
