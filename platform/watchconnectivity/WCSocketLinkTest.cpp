@@ -223,14 +223,14 @@ TEST(WCSocketLink, SessionsInTwoEndsTalkAsOverTheInProcessLink) {
 }
 
 TEST(WCSocketLink, AMalformedFrameClosesTheConnectionAndASecondPhoneIsRefused) {
-    SocketPair pair;
-    EXPECT_THROW(WCSocketLinkEnd::open(WCDevice::phone, pair.path), Foundation::Error);
-    pair.watchEnd->close();
+    auto path = (std::filesystem::temp_directory_path() / ("wc-malformed-" + std::to_string(::getpid()))).string();
+    auto phoneEnd = WCSocketLinkEnd::open(WCDevice::phone, path);
+    EXPECT_THROW(WCSocketLinkEnd::open(WCDevice::phone, path), Foundation::Error);
 
     int raw = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, pair.path.c_str(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::testing::internal::CaptureStderr();
     const unsigned char frame[] = {0, 0, 0, 1, 9};  // a frame of an unknown type
@@ -241,5 +241,6 @@ TEST(WCSocketLink, AMalformedFrameClosesTheConnectionAndASecondPhoneIsRefused) {
     }
     auto message = ::testing::internal::GetCapturedStderr();
     ::close(raw);
+    phoneEnd->close();
     EXPECT_NE(message.find("refused a frame from the watch: its type 9 is unknown"), std::string::npos) << message;
 }
