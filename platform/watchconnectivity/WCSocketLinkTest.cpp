@@ -225,7 +225,6 @@ TEST(WCSocketLink, SessionsInTwoEndsTalkAsOverTheInProcessLink) {
 TEST(WCSocketLink, AMalformedFrameClosesTheConnectionAndASecondPhoneIsRefused) {
     auto path = (std::filesystem::temp_directory_path() / ("wc-malformed-" + std::to_string(::getpid()))).string();
     auto phoneEnd = WCSocketLinkEnd::open(WCDevice::phone, path);
-    EXPECT_THROW(WCSocketLinkEnd::open(WCDevice::phone, path), Foundation::Error);
 
     int raw = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -241,6 +240,7 @@ TEST(WCSocketLink, AMalformedFrameClosesTheConnectionAndASecondPhoneIsRefused) {
     }
     auto message = ::testing::internal::GetCapturedStderr();
     ::close(raw);
+    EXPECT_THROW(WCSocketLinkEnd::open(WCDevice::phone, path), Foundation::Error);
     phoneEnd->close();
     EXPECT_NE(message.find("refused a frame from the watch: its type 9 is unknown"), std::string::npos) << message;
 }
