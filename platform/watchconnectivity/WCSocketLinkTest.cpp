@@ -209,9 +209,10 @@ TEST(WCSocketLink, SessionsInTwoEndsTalkAsOverTheInProcessLink) {
     ASSERT_TRUE(pair.waitFor([&] { return SocketPair::has(*pair.watchDelegate, "didReceiveApplicationContext"); }));
     EXPECT_EQ(pair.watch->receivedApplicationContext(), context);
 
+    // In order; whether the phone's activation came before the watch's hello (a reachability change) varies.
     auto received = pair.phoneDelegate->names();
-    EXPECT_EQ(std::vector<std::string>(received.begin() + 1, received.end()),
-              (std::vector<std::string>{"didReceiveUserInfo", "didReceiveMessageWithReply"}));
+    std::erase_if(received, [](auto& n) { return n == "activationDidComplete" || n == "sessionReachabilityDidChange"; });
+    EXPECT_EQ(received, (std::vector<std::string>{"didReceiveUserInfo", "didReceiveMessageWithReply"}));
 
     // The watch's app ends: the phone hears it is out of reach, and a message now fails at once.
     pair.watchEnd->close();
