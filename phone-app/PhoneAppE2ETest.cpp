@@ -350,6 +350,8 @@ TEST_F(PhoneAppTest, ThePhoneAndTheWatchAppTalkThroughTheSocket) {
     app.send("{\"call\":\"WatchLink.isReachable\",\"id\":1}\n");
     const std::string reachable = "{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":true}}";
     ASSERT_FALSE(app.readUntil(reachable).empty()) << "the watch app runs and its session is up";
+    // Each end learns of the other on its own.
+    ASSERT_FALSE(watch.readUntil("== the phone comes into reach").empty());
 
     app.send(
         "{\"call\":\"WatchLink.updateApplicationContext\",\"args\":[{\"currentZoneScore\":84,"
@@ -378,6 +380,8 @@ TEST_F(PhoneAppTest, ThePhoneAndTheWatchAppTalkThroughTheSocket) {
     // Wade mode in another launch of the watch app: its reading reaches the script too.
     Child wade({BROOKWISE_WATCH, "wade-mode", "--link", socket, "--now", "1750000000"}, scratch_ / "wade-stderr");
     ASSERT_FALSE(app.readUntil(reachable).empty());
+    // The reading goes out as a message once the watch sees the phone.
+    ASSERT_FALSE(wade.readUntil("== the phone comes into reach").empty());
     wade.send("--temperature 14.2\n");
     auto reading = app.readUntil([](const std::string& line) { return contains(line, "WATER_READING"); });
     ASSERT_FALSE(reading.empty());

@@ -66,8 +66,8 @@ Sensor steps (wade-mode):
 Other arguments (SCREENSHOT_MODE) are the app's launch arguments.
 With --link the phone decides the context and the reachability (no --context, --reachable, --unreachable); after
 the steps on the command line the watch reads more from standard input, one line of steps at a time (quote a
-label with spaces: --tap "End trip"), prints the screen again whenever the phone's context changes it, and ends
-when its input ends. It prints what it sends ("watch sent ...") instead of what the phone received.
+label with spaces: --tap "End trip"), prints the screen again whenever the phone's context changes it or the phone
+comes into or goes out of reach, and ends when its input ends. It prints what it sends ("watch sent ...") instead of what the phone received.
 )";
 
 // The watch's clock: it starts at --now (or the system's time), runs at the speed of the system's clock, and
@@ -418,6 +418,10 @@ class WatchHost {
                 }
             }
             settle();
+            if (bool reachable = watch_->isReachable(); reachable != reachable_) {
+                reachable_ = reachable;
+                print(reachable ? "the phone comes into reach" : "the phone goes out of reach", window);
+            }
             if (window.needsDrawing()) print("the phone's context arrives", window);
             if (!text) continue;
             auto arguments = words(*text);
@@ -505,6 +509,7 @@ class WatchHost {
     std::shared_ptr<WCSession> watch_;
     std::shared_ptr<PhoneEnd> phoneEnd_ = std::make_shared<PhoneEnd>();
     std::shared_ptr<NotingEnd> linked_;
+    bool reachable_ = false;  // as last printed, with --link
     std::shared_ptr<WatchClock> clock_;
 };
 
