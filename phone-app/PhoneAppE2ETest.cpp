@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,53 +134,68 @@ TEST_F(PhoneAppTest, ScriptConsoleAnswersEachLineAndEndsWhenInputCloses) {
                     }));
 }
 
-TEST_F(PhoneAppTest, ScriptConsoleDrivesTheWatchLinkOfAPairedWatch) {
-    // A conversation, not a script fed at once: the flags read true only once the activation that the first
-    // call starts has completed, so the rest is sent after its events are in.
-    std::signal(SIGPIPE, SIG_IGN);
-    int toApp[2];
-    int fromApp[2];
-    ASSERT_EQ(pipe(toApp), 0);
-    ASSERT_EQ(pipe(fromApp), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toApp[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromApp[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, (scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    for (int fd : {toApp[0], toApp[1], fromApp[0], fromApp[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    std::string app = BROOKWISE_APP;
-    std::vector<std::string> arguments{app, "--script-console", "--watch", "paired,installed,reachable"};
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, app.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toApp[0]);
-    close(fromApp[1]);
-    ASSERT_EQ(spawned, 0);
+// An executable running beside the test, fed line by line on its standard input, read line by line from its
+// standard output (standard error goes to a file).
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, const fs::path& errors) {
+        std::signal(SIGPIPE, SIG_IGN);
+        int toChild[2];
+        int fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            posix_spawn_file_actions_addclose(&actions, fd);
+        std::vector<std::string> words = arguments;
+        std::vector<char*> argv;
+        for (auto& a : words) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+    }
+    ~Child() {
+        closeInput();
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
 
-    auto send = [&](const std::string& lines) {
-        ASSERT_EQ(write(toApp[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    };
-    std::string buffered;
-    auto readLine = [&]() -> std::optional<std::string> {
+    bool started() const { return pid_ > 0; }
+    void send(const std::string& lines) {
+        ASSERT_EQ(write(in_, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    }
+    void closeInput() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+    }
+    // The next line, or nothing at the end of the output or after a generous wait.
+    std::optional<std::string> readLine() {
         for (;;) {
-            if (auto end = buffered.find('\n'); end != std::string::npos) {
-                auto line = buffered.substr(0, end);
-                buffered.erase(0, end + 1);
+            if (auto end = buffered_.find('\n'); end != std::string::npos) {
+                auto line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
                 return line;
             }
-            pollfd ready{fromApp[0], POLLIN, 0};
+            pollfd ready{out_, POLLIN, 0};
             char chunk[4096];
-            ssize_t n = poll(&ready, 1, 30'000) == 1 ? read(fromApp[0], chunk, sizeof chunk) : 0;
+            ssize_t n = poll(&ready, 1, 30'000) == 1 ? read(out_, chunk, sizeof chunk) : 0;
             if (n <= 0) return std::nullopt;
-            buffered.append(chunk, static_cast<std::size_t>(n));
+            buffered_.append(chunk, static_cast<std::size_t>(n));
         }
-    };
-    auto readLines = [&](std::size_t count) {
+    }
+    std::vector<std::string> readLines(std::size_t count) {
         std::vector<std::string> lines;
         while (lines.size() < count) {
             auto line = readLine();
@@ -185,14 +203,51 @@ TEST_F(PhoneAppTest, ScriptConsoleDrivesTheWatchLinkOfAPairedWatch) {
             lines.push_back(*line);
         }
         return lines;
-    };
+    }
+    // Reads up to and including the first line that `wanted` accepts; the lines read, that one last (empty when
+    // none came).
+    std::vector<std::string> readUntil(const std::function<bool(const std::string&)>& wanted) {
+        std::vector<std::string> lines;
+        while (auto line = readLine()) {
+            lines.push_back(*line);
+            if (wanted(*line)) return lines;
+        }
+        return {};
+    }
+    std::vector<std::string> readUntil(const std::string& exact) {
+        return readUntil([&](const std::string& line) { return line == exact; });
+    }
+    // The exit status, once the process has ended (-1 when it did not end normally).
+    int wait() {
+        int status = -1;
+        if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void killNow() {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+        wait();
+    }
 
-    EXPECT_EQ(readLines(1), std::vector<std::string>{launchLine(shippedBundle())});
-    send(
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffered_;
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(PhoneAppTest, ScriptConsoleDrivesTheWatchLinkOfAPairedWatchWithoutItsApp) {
+    // A conversation, not a script fed at once: the flags read true only once the activation that the first
+    // call starts has completed, so the rest is sent after its events are in.
+    Child app({BROOKWISE_APP, "--script-console", "--watch", "paired,installed"}, scratch_ / "stderr");
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(app.readLines(1), std::vector<std::string>{launchLine(shippedBundle())});
+    app.send(
         "{\"constants\":\"WatchLink\"}\n"
         "{\"call\":\"WatchLink.sendFile\",\"args\":[\"\",null],\"id\":1}\n"
         "{\"call\":\"WatchLink.getApplicationContext\",\"id\":2}\n");
-    auto first = readLines(7);
+    auto first = app.readLines(7);
     // The outcome of the call that activates the session may come before, between or after its events.
     std::vector<std::string> events;
     std::copy_if(first.begin(), first.end(), std::back_inserter(events),
@@ -204,14 +259,15 @@ TEST_F(PhoneAppTest, ScriptConsoleDrivesTheWatchLinkOfAPairedWatch) {
                          "\"message\":\"Init File Transfer failed\"}}",
                          "{\"call\":\"WatchLink.getApplicationContext\",\"id\":2,\"resolve\":{}}",
                      }));
+    // No watch app runs on the watch, so it is not reachable.
     EXPECT_EQ(events, (std::vector<std::string>{
                           "{\"event\":\"WatchLink.sessionStatus\",\"body\":{\"active\":true,\"error\":null}}",
                           "{\"event\":\"WatchLink.installedState\",\"body\":{\"state\":true}}",
                           "{\"event\":\"WatchLink.pairedState\",\"body\":{\"state\":true}}",
-                          "{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":true}}",
+                          "{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":false}}",
                       }));
 
-    send(
+    app.send(
         "{\"call\":\"WatchLink.isPaired\",\"id\":3}\n"
         "{\"call\":\"WatchLink.isReachable\",\"id\":4}\n"
         "{\"call\":\"WatchLink.getActivationState\",\"id\":5}\n"
@@ -221,26 +277,155 @@ TEST_F(PhoneAppTest, ScriptConsoleDrivesTheWatchLinkOfAPairedWatch) {
         "{\"call\":\"WatchLink.sendMessage\",\"args\":[{\"type\":\"PING\"}],\"id\":8}\n"
         "{\"call\":\"WatchLink.sendFile\",\"args\":[\"file:///tmp/catch.jpg\",{\"kg\":2.5}],\"id\":9}\n"
         "{\"call\":\"WatchLink.getCurrentFileTransfers\",\"id\":10}\n");
-    close(toApp[1]);
-    auto rest = readLines(SIZE_MAX);  // to the end of the output
+    app.closeInput();
+    auto rest = app.readLines(SIZE_MAX);  // to the end of the output
     EXPECT_EQ(rest,
               (std::vector<std::string>{
                   "{\"call\":\"WatchLink.isPaired\",\"id\":3,\"resolve\":true}",
-                  "{\"call\":\"WatchLink.isReachable\",\"id\":4,\"resolve\":true}",
+                  "{\"call\":\"WatchLink.isReachable\",\"id\":4,\"resolve\":false}",
                   "{\"call\":\"WatchLink.getActivationState\",\"id\":5,\"resolve\":2}",
                   "{\"call\":\"WatchLink.updateApplicationContext\",\"id\":6,\"resolve\":null}",
                   "{\"call\":\"WatchLink.getApplicationContext\",\"id\":7,\"resolve\":{\"currentZoneName\":"
                   "\"Bodega Bay\",\"currentZoneScore\":72}}",
                   "{\"call\":\"WatchLink.sendMessage\",\"id\":8,\"resolve\":null}",
                   "{\"call\":\"WatchLink.sendFile\",\"id\":9,\"resolve\":null}",
-                  // No watch app runs at the other end here, so the file stays in flight.
-                  "{\"call\":\"WatchLink.getCurrentFileTransfers\",\"id\":10,\"resolve\":[{\"paused\":false,"
-                  "\"process\":0,\"transferring\":true,\"uri\":\"file:///tmp/catch.jpg\"}]}",
+                  // The file waits for the watch app; the record keeps its fields' order.
+                  "{\"call\":\"WatchLink.getCurrentFileTransfers\",\"id\":10,\"resolve\":[{\"uri\":"
+                  "\"file:///tmp/catch.jpg\",\"process\":0,\"transferring\":true,\"paused\":false}]}",
               }));
-    close(fromApp[0]);
-    int status = -1;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+TEST_F(PhoneAppTest, TheConsoleWaitsForTheEventsThatFollowItsLastCall) {
+    auto run = launch({"--script-console", "--watch", "paired"}, "{\"call\":\"WatchLink.isReachable\",\"id\":1}\n");
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> events;
+    std::copy_if(run.lines.begin(), run.lines.end(), std::back_inserter(events),
+                 [](auto& line) { return line.starts_with("{\"event\":"); });
+    EXPECT_EQ(events.size(), 4u) << "sessionStatus and the three states";
+}
+
+TEST_F(PhoneAppTest, ABadSystemOptionIsRefusedWithUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--open-url"},
+        {"--watch"},
+        {"--watch", ""},
+        {"--watch", "paired", "--watch", "installed"},
+        {"--watch", "paired,installed,reachable"},
+        {"--watch", "paired,bogus"},
+        {"--audio-source", "loud"},
+        {"--audio-source"},
+        {"--audio-inputs", "builtin,cassette"},
+        {"--link"},
+        {"--link", "a", "--link", "b"},
+        {"--watch", "paired", "--link", (scratch_ / "s").string()},
+        {"--bundle", "a", "--bundle", "b"},
+    };
+    for (const auto& arguments : cases) {
+        std::string shown;
+        for (auto& a : arguments) shown += a + " ";
+        auto run = launch(arguments);
+        EXPECT_EQ(run.status, 64) << shown;
+        EXPECT_TRUE(run.lines.empty()) << shown;
+        std::ifstream errors(scratch_ / "stderr");
+        std::string message((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(message.starts_with("Brookwise: ")) << shown << message;
+    }
+    // Good values still launch.
+    EXPECT_EQ(launch({"--audio-source", "tone", "--audio-inputs", "usb,builtin", "--watch", "paired"}).status, 0);
+}
+
+// The phone app and the watch app, two processes joined through the socket: what the script sends reaches the
+// watch's screen, and the watch's trip controls and wade readings reach the script.
+TEST_F(PhoneAppTest, ThePhoneAndTheWatchAppTalkThroughTheSocket) {
+    auto socket = (scratch_ / "link").string();
+    Child app({BROOKWISE_APP, "--script-console", "--link", socket}, scratch_ / "stderr");
+    ASSERT_EQ(app.readLines(1), std::vector<std::string>{launchLine(shippedBundle())});
+    struct stat status{};
+    ASSERT_EQ(lstat(socket.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "owner-only";
+
+    Child watch({BROOKWISE_WATCH, "--link", socket, "--now", "1750000000"}, scratch_ / "watch-stderr");
+    EXPECT_FALSE(watch.readUntil("== launch").empty());
+    app.send("{\"call\":\"WatchLink.isReachable\",\"id\":1}\n");
+    const std::string reachable = "{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":true}}";
+    ASSERT_FALSE(app.readUntil(reachable).empty()) << "the watch app runs and its session is up";
+    // Each end learns of the other on its own.
+    ASSERT_FALSE(watch.readUntil("== the phone comes into reach").empty());
+
+    app.send(
+        "{\"call\":\"WatchLink.updateApplicationContext\",\"args\":[{\"currentZoneScore\":84,"
+        "\"currentZoneName\":\"Bodega Bay\",\"activeTrip\":true}],\"id\":2}\n");
+    EXPECT_FALSE(app.readUntil("{\"call\":\"WatchLink.updateApplicationContext\",\"id\":2,\"resolve\":null}").empty());
+    auto screen = watch.readUntil("    Text(key: \"hold for SOS\", arguments: [], text: \"hold for SOS\")");
+    ASSERT_FALSE(screen.empty());
+    EXPECT_TRUE(std::count(screen.begin(), screen.end(), "== the phone's context arrives"));
+    EXPECT_TRUE(std::any_of(screen.begin(), screen.end(), [](auto& l) { return contains(l, "\"Bodega Bay\""); }));
+
+    watch.send("--tap \"End trip\"\n--long-press SOS\n");
+    EXPECT_FALSE(app.readUntil("{\"event\":\"WatchLink.newMessage\",\"body\":{\"type\":\"END_TRIP\"}}").empty());
+    EXPECT_FALSE(
+        app.readUntil("{\"event\":\"WatchLink.newMessage\",\"body\":{\"type\":\"SOS_REQUESTED\"}}").empty());
+
+    // A file crosses with its metadata, and the phone hears that the transfer ended.
+    app.send("{\"call\":\"WatchLink.sendFile\",\"args\":[\"file:///tmp/catch.jpg\",{\"kg\":2.5,\"tags\":[\"pike\"]}],\"id\":3}\n");
+    EXPECT_FALSE(app.readUntil("{\"event\":\"WatchLink.finishedFileTransfer\",\"body\":{\"uri\":\"file:///tmp/catch.jpg\","
+                               "\"metadata\":{\"kg\":2.5,\"tags\":[\"pike\"]},\"error\":null}}")
+                     .empty());
+
+    watch.closeInput();
+    EXPECT_EQ(watch.wait(), 0);
+    EXPECT_FALSE(app.readUntil("{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":false}}").empty());
+
+    // Wade mode in another launch of the watch app: its reading reaches the script too.
+    Child wade({BROOKWISE_WATCH, "wade-mode", "--link", socket, "--now", "1750000000"}, scratch_ / "wade-stderr");
+    ASSERT_FALSE(app.readUntil(reachable).empty());
+    // The reading goes out as a message once the watch sees the phone.
+    ASSERT_FALSE(wade.readUntil("== the phone comes into reach").empty());
+    wade.send("--temperature 14.2\n");
+    auto reading = app.readUntil([](const std::string& line) { return contains(line, "WATER_READING"); });
+    ASSERT_FALSE(reading.empty());
+    EXPECT_TRUE(reading.back().starts_with("{\"event\":\"WatchLink.newMessage\",\"body\":{\"tempC\":14.2,\"ts\":"))
+        << reading.back();
+    wade.closeInput();
+    EXPECT_EQ(wade.wait(), 0);
+
+    app.closeInput();
+    app.readLines(SIZE_MAX);
+    EXPECT_EQ(app.wait(), 0);
+    EXPECT_NE(lstat(socket.c_str(), &status), 0) << "the phone removes its socket";
+}
+
+TEST_F(PhoneAppTest, AWatchKilledMidStreamBecomesUnreachableAndNothingHangs) {
+    auto socket = (scratch_ / "link").string();
+    Child app({BROOKWISE_APP, "--script-console", "--link", socket}, scratch_ / "stderr");
+    ASSERT_EQ(app.readLines(1).size(), 1u);
+    Child watch({BROOKWISE_WATCH, "--link", socket}, scratch_ / "watch-stderr");
+    app.send("{\"call\":\"WatchLink.isReachable\",\"id\":0}\n");
+    ASSERT_FALSE(app.readUntil("{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":true}}").empty());
+
+    // A stream of messages and contexts, with the watch killed while it flows.
+    std::string stream;
+    for (int i = 1; i <= 400; ++i) {
+        stream += i % 2 ? "{\"call\":\"WatchLink.sendMessage\",\"args\":[{\"n\":" + std::to_string(i) +
+                              ",\"pad\":\"" + std::string(512, 'x') + "\"}],\"id\":" + std::to_string(i) + "}\n"
+                        : "{\"call\":\"WatchLink.updateApplicationContext\",\"args\":[{\"currentZoneScore\":" +
+                              std::to_string(i) + "}],\"id\":" + std::to_string(i) + "}\n";
+    }
+    app.send(stream);
+    ASSERT_FALSE(app.readUntil([](auto& line) { return contains(line, "\"id\":40,"); }).empty());
+    watch.killNow();
+    auto lines = app.readUntil("{\"event\":\"WatchLink.reachableState\",\"body\":{\"state\":false}}");
+    ASSERT_FALSE(lines.empty()) << "the killed watch becomes unreachable";
+    app.send("{\"call\":\"WatchLink.isReachable\",\"id\":1000}\n");
+    app.closeInput();
+    auto rest = app.readLines(SIZE_MAX);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    EXPECT_EQ(app.wait(), 0);
+    // Every call was answered, none rejected; afterwards the watch reads unreachable.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return contains(l, "\"reject\""); }), 0);
+    EXPECT_TRUE(std::count(lines.begin(), lines.end(), "{\"call\":\"WatchLink.isReachable\",\"id\":1000,\"resolve\":false}"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](auto& l) { return contains(l, "\"id\":400,"); }));
 }
 
 }  // namespace

@@ -112,12 +112,30 @@ TEST(BrookwiseWatchTest, WadeModeSendsAReadingAtMostEveryTenSeconds) {
 
 TEST(BrookwiseWatchTest, ABadCommandLineOrAMissingControlIsReported) {
     for (const char* arguments :
-         {"--bogus", "--temperature 3", "--duration 2", "--context", "--now soon", "--advance nan"})
+         {"--bogus", "--temperature 3", "--duration 2", "--context", "--now soon", "--advance nan", "--now 0x10",
+          "--now inf", "--now 1e400", "--now ' 5'", "--now 5s", "--now +5", "--link", "--link a --link b",
+          "--now 1e-400", "--link /nowhere --context '{}'", "--link /nowhere --unreachable"})
         EXPECT_EQ(watch(arguments).status, 64) << arguments;
+    // Numbers are decimal, whole and finite; the tiniest (subnormal) ones are numbers too, though not one that
+    // rounds to nothing.
+    for (const char* arguments : {"wade-mode --depth 4.9e-324", "--now -0", "--advance .5"})
+        EXPECT_EQ(watch(arguments).status, 0) << arguments;
     EXPECT_EQ(watch("--context '[1]'").status, 1);
     auto run = watch("--json --tap 'End trip'");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(steps(run).size(), 2u) << "the screen is still printed";
+}
+
+TEST(BrookwiseWatchTest, ANonFiniteValueItSentIsPrintedAsSent) {
+    // A clock this far ahead makes the reading's time (milliseconds) infinite.
+    auto run = watch("wade-mode --now 1e306 --temperature 14.2");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(R"(phone received message {"tempC":14.2,"ts":inf,"type":"WATER_READING"})"),
+              std::string::npos)
+        << run.out;
+    auto json = watch("wade-mode --json --now 1e306 --temperature 14.2");
+    ASSERT_EQ(json.status, 0);
+    EXPECT_EQ(*steps(json).at(1).find("phone")->asArray()->at(0).find("body")->find("ts"), Value("inf"));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The watch app's process entry: the platform's app life cycle with BrookwiseWatchApp. The stand-in system
 // around it plays the phone's end of the watch link and the person wearing the watch, from the command line.
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -22,6 +27,7 @@
 #include "platform/ui/ViewHost.h"
 #include "platform/watchconnectivity/WCLink.h"
 #include "platform/watchconnectivity/WCSession.h"
+#include "platform/watchconnectivity/WCSocketLink.h"
 #include "watch-app/screens/BrookwiseWatchApp.h"
 #include "watch-app/session/WatchSessionDelegate.h"
 #include "watch-app/wade-mode/WadeModeView.h"
@@ -39,6 +45,7 @@ constexpr int usageError = 64;
 const char* const usage = R"(usage:
   BrookwiseWatch [--json] [--now EPOCH_SECONDS] [STEP]... [LAUNCH_ARGUMENT]...
   BrookwiseWatch wade-mode [--json] [--now EPOCH_SECONDS] [STEP | SENSOR_STEP]...
+  Either form with --link PATH: joined with the phone app (Brookwise --link PATH) instead of a stand-in phone.
 
 Runs the watch app (or, with wade-mode, shows the wade-mode screen on the watch's water sensor) and prints the
 screen at launch and after each step, with every watch message that reached the phone.
@@ -57,6 +64,10 @@ Sensor steps (wade-mode):
   --temperature CELSIUS     a water temperature
   --sensor-error            the sensor fails
 Other arguments (SCREENSHOT_MODE) are the app's launch arguments.
+With --link the phone decides the context and the reachability (no --context, --reachable, --unreachable); after
+the steps on the command line the watch reads more from standard input, one line of steps at a time (quote a
+label with spaces: --tap "End trip"), prints the screen again whenever the phone's context changes it or the phone
+comes into or goes out of reach, and ends when its input ends. It prints what it sends ("watch sent ...") instead of what the phone received.
 )";
 
 // The watch's clock: it starts at --now (or the system's time), runs at the speed of the system's clock, and
@@ -110,6 +121,38 @@ class PhoneEnd final : public WatchConnectivity::WCSessionDelegate {
     std::vector<Received> received_;
 };
 
+// The watch's end of a link to the phone app in another process, noting what the watch sends through it.
+class NotingEnd final : public WatchConnectivity::WCLinkEnd {
+  public:
+    explicit NotingEnd(std::shared_ptr<WatchConnectivity::WCSocketLinkEnd> end) : end_(std::move(end)) {}
+
+    WCDevice device() const override { return end_->device(); }
+    WatchConnectivity::WCEndConditions conditions() const override { return end_->conditions(); }
+    void attach(std::weak_ptr<WCSession> session) override { end_->attach(std::move(session)); }
+    void sessionDidActivate() override { end_->sessionDidActivate(); }
+    void send(WatchConnectivity::WCPayload payload, WatchConnectivity::WCSendFinished finished,
+              WatchConnectivity::WCReplyHandler reply) override {
+        {
+            std::lock_guard lock(mutex_);
+            using Kind = WatchConnectivity::WCPayload::Kind;
+            if (payload.kind == Kind::message || payload.kind == Kind::userInfo)
+                sent_.push_back({payload.kind == Kind::message ? "message" : "userInfo", payload.body});
+        }
+        end_->send(std::move(payload), std::move(finished), std::move(reply));
+    }
+
+    std::vector<PhoneEnd::Received> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(sent_, {});
+    }
+    void close() { end_->close(); }
+
+  private:
+    std::shared_ptr<WatchConnectivity::WCSocketLinkEnd> end_;
+    std::mutex mutex_;
+    std::vector<PhoneEnd::Received> sent_;
+};
+
 struct Step {
     std::string option;  // without the dashes
     std::string value;
@@ -120,19 +163,41 @@ struct Step {
 struct CommandLine {
     bool wadeMode = false;
     bool json = false;
+    std::optional<std::string> link;
     std::optional<double> now;
     std::vector<Step> steps;
     std::vector<std::string> launchArguments;
 };
 
+// Every number on the command line: decimal digits with an optional sign, fraction and exponent, the whole text,
+// finite. Tiny values (subnormals) are numbers too; hexadecimal, "inf" and "nan" are not.
 std::optional<double> number(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        double value = std::stod(text, &used);
-        if (used == text.size() && std::isfinite(value)) return value;
-    } catch (const std::exception&) {
+    const char* end = text.data() + text.size();
+    double value = 0;
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A sent value as text: JSON, except that a number that is not finite is written as the C library prints it
+// (nan, inf, -inf), in --json mode as that text in quotes.
+std::string sentText(const Value& value, bool json) {
+    if (auto number = value.asNumber(); number && value.type() == Value::Type::real && !std::isfinite(*number)) {
+        std::string word = std::isnan(*number) ? "nan" : *number > 0 ? "inf" : "-inf";
+        return json ? "\"" + word + "\"" : word;
     }
-    return std::nullopt;
+    if (auto array = value.asArray()) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < array->size(); ++i) out += (i ? "," : "") + sentText((*array)[i], json);
+        return out + "]";
+    }
+    if (auto dictionary = value.asDictionary()) {
+        std::string out = "{";
+        for (const auto& [key, item] : *dictionary)
+            out += (out.size() > 1 ? "," : "") + Foundation::jsonQuoted(key) + ":" + sentText(item, json);
+        return out + "}";
+    }
+    return Foundation::JSONSerialization::data(value);
 }
 
 // Returns an error message, or nothing when the command line is good.
@@ -162,6 +227,10 @@ std::optional<std::string> parse(const std::vector<std::string>& arguments, Comm
         bool hasValue = i + 1 < arguments.size();
         if (option == "json") {
             line.json = true;
+        } else if (option == "link") {
+            if (!hasValue) return word + " needs the socket's path";
+            if (line.link) return word + " is given twice";
+            line.link = arguments[++i];
         } else if (option == "now" || option == "duration" || option == "slide" || option == "advance" ||
                    option == "depth" || option == "temperature") {
             if (!hasValue || !number(arguments[i + 1])) return word + " needs a number";
@@ -186,13 +255,42 @@ std::optional<std::string> parse(const std::vector<std::string>& arguments, Comm
         if (!line.wadeMode && !line.steps.empty() && contains(sensorOnly, line.steps.back().option))
             return word + " drives the water sensor: use it with wade-mode";
     }
+    if (line.link) {
+        for (auto& step : line.steps) {
+            if (step.option == "context" || step.option == "reachable" || step.option == "unreachable")
+                return "--" + step.option + ": with --link the phone decides that";
+        }
+    }
     return std::nullopt;
+}
+
+// One line of steps typed or piped to a linked watch: words split at spaces, double quotes keep spaces.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    bool quoted = false;
+    bool any = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+            if (any) out.push_back(std::exchange(word, {}));
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(word);
+    return out;
 }
 
 // Prints each step: its title, what reached the phone and the screen, as text or as one JSON document.
 class Printer {
   public:
-    explicit Printer(bool json) : json_(json) {}
+    // `linked`: the phone is another process, so the lines say what the watch sent.
+    Printer(bool json, bool linked) : json_(json), linked_(linked) {}
     ~Printer() {
         if (json_) std::cout << "{\n  \"steps\": [\n" << steps_ << "\n  ]\n}\n";
     }
@@ -202,41 +300,54 @@ class Printer {
         if (!json_) {
             std::cout << "== " << title << "\n";
             for (auto& r : received)
-                std::cout << "phone received " << (r.kind == "message" ? "message" : "user info") << " "
-                          << Foundation::JSONSerialization::data(Value(r.body)) << "\n";
+                std::cout << (linked_ ? "watch sent " : "phone received ")
+                          << (r.kind == "message" ? "message" : "user info") << " " << sentText(Value(r.body), false)
+                          << "\n";
             // Every step prints the screen; one that did not change is not written out again.
             std::string text = UI::dumpText(screen);
-            std::cout << (text == lastText_ ? "(screen unchanged)\n" : text);
+            std::cout << (text == lastText_ ? "(screen unchanged)\n" : text) << std::flush;
             lastText_ = std::move(text);
             return;
         }
         std::string phone = "[";
         for (std::size_t k = 0; k < received.size(); ++k) {
             phone += (k ? ", " : "") + std::string("{\"kind\": ") + UI::jsonString(received[k].kind) +
-                     ", \"body\": " + Foundation::JSONSerialization::data(Value(received[k].body)) + "}";
+                     ", \"body\": " + sentText(Value(received[k].body), true) + "}";
         }
         phone += "]";
         if (!steps_.empty()) steps_ += ",\n";
-        steps_ += "    {\"step\": " + UI::jsonString(title) + ", \"phone\": " + phone +
+        steps_ += "    {\"step\": " + UI::jsonString(title) + (linked_ ? ", \"sent\": " : ", \"phone\": ") + phone +
                   ", \"screen\": " + UI::dumpJSON(screen, 2) + "}";
     }
 
   private:
     bool json_;
+    bool linked_;
     std::string steps_;
     std::string lastText_;
 };
 
 class WatchHost {
   public:
-    explicit WatchHost(const CommandLine& line) : line_(line), printer_(line.json) {
-        link_ = WCLink::create();
-        phone_ = WCSession::create(link_->end(WCDevice::phone));
-        phone_->setDelegate(phoneEnd_);
-        phone_->activate();
-        watch_ = WCSession::create(link_->end(WCDevice::watch));
+    // Throws Foundation::Error when the socket of --link cannot be made.
+    explicit WatchHost(const CommandLine& line) : line_(line), printer_(line.json, line.link.has_value()) {
+        if (line.link) {
+            linked_ = std::make_shared<NotingEnd>(WatchConnectivity::WCSocketLinkEnd::open(WCDevice::watch, *line.link));
+            watch_ = WCSession::create(linked_);
+        } else {
+            link_ = WCLink::create();
+            phone_ = WCSession::create(link_->end(WCDevice::phone));
+            phone_->setDelegate(phoneEnd_);
+            phone_->activate();
+            watch_ = WCSession::create(link_->end(WCDevice::watch));
+        }
         WCSession::setDefaultSession(watch_);
     }
+    ~WatchHost() {
+        if (linked_) linked_->close();
+    }
+    WatchHost(const WatchHost&) = delete;
+    WatchHost& operator=(const WatchHost&) = delete;
 
     void setClock(std::shared_ptr<WatchClock> clock) { clock_ = std::move(clock); }
 
@@ -244,14 +355,16 @@ class WatchHost {
     void settle() {
         for (int round = 0; round < 8; ++round) {
             CoreMotion::WaterSubmersionSensor::device()->settle();
-            for (auto* session : {phone_.get(), watch_.get()}) session->delegateQueue().sync([] {});
+            for (auto* session : {phone_.get(), watch_.get()}) {
+                if (session) session->delegateQueue().sync([] {});
+            }
             if (Foundation::runMainQueueUntilIdle() == 0 && round > 1) break;
         }
     }
 
     void print(const std::string& title, UI::ViewHost& window) {
         settle();
-        printer_.print(title, phoneEnd_->take(), window.screen());
+        printer_.print(title, linked_ ? linked_->take() : phoneEnd_->take(), window.screen());
     }
 
     // Runs the steps on the window; returns the exit status.
@@ -266,10 +379,70 @@ class WatchHost {
             }
             print(title, window);
         }
-        return 0;
+        return line_.link ? runLinked(window) : 0;
     }
 
   private:
+    // Joined with the phone app: steps from standard input, and the screen again whenever the phone changes it.
+    int runLinked(UI::ViewHost& window) {
+        struct Input {
+            std::mutex mutex;
+            std::condition_variable arrived;
+            std::deque<std::string> lines;
+            bool ended = false;
+        };
+        auto input = std::make_shared<Input>();
+        // Detached: a person may never end the input; the process then ends with the reader still waiting.
+        std::thread([input] {
+            std::string text;
+            while (std::getline(std::cin, text)) {
+                std::lock_guard lock(input->mutex);
+                input->lines.push_back(text);
+                input->arrived.notify_one();
+            }
+            std::lock_guard lock(input->mutex);
+            input->ended = true;
+            input->arrived.notify_one();
+        }).detach();
+        for (;;) {
+            std::optional<std::string> text;
+            {
+                std::unique_lock lock(input->mutex);
+                input->arrived.wait_for(lock, std::chrono::milliseconds(50),
+                                        [&] { return input->ended || !input->lines.empty(); });
+                if (!input->lines.empty()) {
+                    text = std::move(input->lines.front());
+                    input->lines.pop_front();
+                } else if (input->ended) {
+                    return 0;
+                }
+            }
+            settle();
+            if (bool reachable = watch_->isReachable(); reachable != reachable_) {
+                reachable_ = reachable;
+                print(reachable ? "the phone comes into reach" : "the phone goes out of reach", window);
+            }
+            if (window.needsDrawing()) print("the phone's context arrives", window);
+            if (!text) continue;
+            auto arguments = words(*text);
+            if (arguments.empty()) continue;
+            arguments.insert(arguments.begin(), "BrookwiseWatch");
+            if (line_.wadeMode) arguments.insert(arguments.begin() + 1, "wade-mode");
+            CommandLine more;
+            more.link = line_.link;
+            if (auto error = parse(arguments, more)) {
+                std::cerr << "BrookwiseWatch: " << *error << "\n";
+                continue;
+            }
+            for (auto& step : more.steps) {
+                std::string title;
+                auto failure = perform(step, window, title);
+                print(title, window);
+                if (failure) std::cerr << "BrookwiseWatch: " << *failure << "\n";
+            }
+        }
+    }
+
     // Returns why the step could not be done, if it could not.
     std::optional<std::string> perform(const Step& step, UI::ViewHost& window, std::string& title) {
         using CoreMotion::CMWaterSubmersionState;
@@ -335,6 +508,8 @@ class WatchHost {
     std::shared_ptr<WCSession> phone_;
     std::shared_ptr<WCSession> watch_;
     std::shared_ptr<PhoneEnd> phoneEnd_ = std::make_shared<PhoneEnd>();
+    std::shared_ptr<NotingEnd> linked_;
+    bool reachable_ = false;  // as last printed, with --link
     std::shared_ptr<WatchClock> clock_;
 };
 
@@ -371,8 +546,15 @@ int main(int argc, char** argv) {
     auto clock = std::make_shared<WatchClock>(line.now ? *line.now : Foundation::SystemClock().now());
     Foundation::Clock::setCurrent(clock);
     int status = 0;
+    std::unique_ptr<WatchHost> made;
+    try {
+        made = std::make_unique<WatchHost>(line);
+    } catch (const Foundation::Error& error) {
+        std::cerr << "BrookwiseWatch: --link: " << error.localizedDescription() << "\n";
+        return 1;
+    }
     {
-        WatchHost host(line);
+        WatchHost& host = *made;
         host.setClock(clock);
         if (line.wadeMode) {
             status = runWadeMode(host, line);
@@ -382,5 +564,6 @@ int main(int argc, char** argv) {
         }
         host.settle();
     }
+    made.reset();
     return status;
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "phone-app/watch-link/WatchSession.h"
+#include "platform/foundation/JSON.h"
+#include "watch-app/session/WatchSessionDelegate.h"
 #include "platform/module-framework/ModuleProvider.h"
 #include "platform/script-runtime/Runtime.h"
 #include "platform/uikit/DeviceConsole.h"
@@ -67,6 +69,7 @@ public:
     }
 
     std::optional<Dictionary> constants() { return runtime_->constants("WatchLink"); }
+    ScriptRuntime::Runtime& runtime() { return *runtime_; }
 
     std::vector<Event> takeEvents() {
         std::lock_guard lock(heard_->mutex);
@@ -119,9 +122,26 @@ protected:
         settle();
     }
 
+    // Like start(), but the watch's session belongs to the watch app's delegate, launched with `arguments`.
+    std::shared_ptr<WatchSessionDelegate> startJoined(WCLinkConditions conditions,
+                                                      const std::vector<std::string>& arguments) {
+        link = WCLink::create(std::move(conditions));
+        phone = WCSession::create(link->end(WCDevice::phone));
+        watch = WCSession::create(link->end(WCDevice::watch));
+        auto watchApp = WatchSessionDelegate::create(watch, arguments);
+        WCSession::setDefaultSession(phone);
+        if (!script) script = std::make_unique<Script>();
+        auto object = WatchSession::shared();
+        if (object->session() != phone) object->setup();
+        settle();
+        script->takeLines();
+        return watchApp;
+    }
+
     void settle() {
         WatchConnectivity::Testing::settle({phone.get(), watch.get()});
         ScriptRuntime::scriptQueue().sync([] {});
+        Foundation::runMainQueueUntilIdle();
     }
 
     void TearDown() override {
@@ -459,6 +479,137 @@ void firstUseInAFreshProcess() {
     std::fputs(failures.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(failures.empty() ? 0 : 1);  // no exit-time teardown while the queues still run
+}
+
+TEST_F(WatchLinkTest, ContextAndMessagesByPairingState) {
+    // What the script sees of updateApplicationContext and sendMessage, and what reaches the watch.
+    struct Case {
+        const char* name;
+        bool paired, installed, reachable;
+        CallOutcome context;
+        bool contextKept;      // getApplicationContext returns it
+        bool messageArrives;  // at the watch's session
+    };
+    const std::vector<Case> cases = {
+        {"paired", true, true, true, resolvedWithNothing, true, true},
+        {"not paired", false, true, true, CallOutcome::reject("7005", "No watch is paired with this device."), false,
+         false},
+        {"app not installed", true, false, true, CallOutcome::reject("7006", "The watch app is not installed."),
+         false, false},
+        {"not reachable", true, true, false, resolvedWithNothing, true, false},
+    };
+    Dictionary context{{"currentZoneName", "Bodega Bay"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WCLinkConditions conditions;
+        conditions.paired = c.paired;
+        conditions.watchAppInstalled = c.installed;
+        conditions.reachable = c.reachable;
+        start(conditions);
+        EXPECT_EQ(call("updateApplicationContext", {Value(context)}), c.context);
+        EXPECT_EQ(call("getApplicationContext"), CallOutcome::resolve(Value(c.contextKept ? context : Dictionary{})));
+        EXPECT_EQ(call("sendMessage", {Value(Dictionary{{"type", "PING"}})}), resolvedWithNothing);
+        settle();
+        auto names = watchDelegate->names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "didReceiveMessage"), c.messageArrives ? 1 : 0);
+        watchDelegate = std::make_shared<RecordingDelegate>();
+    }
+}
+
+TEST_F(WatchLinkTest, WithoutACounterpartAFileTransferEndsWithItsErrorAndLeavesTheList) {
+    WCLinkConditions conditions;
+    conditions.paired = false;
+    start(conditions);
+    script->takeLines();
+    EXPECT_EQ(call("sendFile", {Value("file:///tmp/catch.jpg"), Value(nullptr)}), resolvedWithNothing);
+    settle();
+    EXPECT_EQ(call("getCurrentFileTransfers"), CallOutcome::resolve(Value(Foundation::Array{})));
+    EXPECT_EQ(script->takeLines(),
+              (Lines{R"(finishedFileTransfer {"error":"No watch is paired with this device.","metadata":null,)"
+                     R"("uri":"file:///tmp/catch.jpg"})"}));
+}
+
+TEST_F(WatchLinkTest, RecordsAndEventBodiesKeepTheirFieldOrderForTheScript) {
+    WCLinkConditions conditions;
+    conditions.holdingFileTransfers = true;
+    start(conditions);
+    call("sendFile", {Value("file:///tmp/a.m4a"), Value(Dictionary{{"k", 1}})});
+    auto transfers = call("getCurrentFileTransfers");
+    EXPECT_EQ(Foundation::JSONSerialization::data(transfers.value),
+              R"([{"uri":"file:///tmp/a.m4a","process":0,"transferring":true,"paused":false}])");
+    std::string body;
+    auto listening = script->runtime().addEventListener("WatchLink", "finishedFileTransfer",
+                                                        [&](auto&, auto&, const Value& b) {
+                                                            body = Foundation::JSONSerialization::data(b);
+                                                        });
+    link->finishFileTransfers();
+    settle();
+    EXPECT_EQ(body, R"({"uri":"file:///tmp/a.m4a","metadata":{"k":1},"error":null})");
+}
+
+// The phone's module and the watch app's session delegate, joined through the link: what the watch does
+// (a tap, a long press, a reading) against the link's state, and what the script then sees.
+TEST_F(WatchLinkTest, TheWatchAppsMessagesReachTheScriptOnlyAsImmediateMessages) {
+    using Action = std::function<void(const WatchSessionDelegate&)>;
+    Action endTrip = [](auto& w) { w.sendToPhone({{"type", "END_TRIP"}}); };
+    Action sos = [](auto& w) { w.sendToPhone({{"type", "SOS_REQUESTED"}}); };
+    struct Case {
+        const char* name;
+        Action action;
+        bool reachable;
+        bool failing;
+        std::vector<std::string> launch;
+        Lines seen;
+    };
+    const std::vector<Case> cases = {
+        {"end trip, reachable", endTrip, true, false, {"BrookwiseWatch"}, {R"(newMessage {"type":"END_TRIP"})"}},
+        {"SOS, reachable", sos, true, false, {"BrookwiseWatch"}, {R"(newMessage {"type":"SOS_REQUESTED"})"}},
+        {"end trip, not reachable", endTrip, false, false, {"BrookwiseWatch"}, {}},
+        {"SOS, immediate send fails", sos, true, true, {"BrookwiseWatch"}, {}},
+        // Exactly three keys without a depth, four with one.
+        {"reading without depth", [](auto& w) { w.sendWaterReading(14.5, std::nullopt); }, true, false,
+         {"BrookwiseWatch"}, {R"(newMessage {"tempC":14.5,"ts":1750000000000,"type":"WATER_READING"})"}},
+        {"reading at depth 0", [](auto& w) { w.sendWaterReading(14.5, 0.0); }, true, false, {"BrookwiseWatch"},
+         {R"(newMessage {"depthM":0,"tempC":14.5,"ts":1750000000000,"type":"WATER_READING"})"}},
+        {"screenshot mode", endTrip, true, false, {"BrookwiseWatch", "SCREENSHOT_MODE"}, {}},
+    };
+    Foundation::ScopedClock clock(std::make_shared<Foundation::ManualClock>(1750000000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WCLinkConditions conditions;
+        conditions.reachable = c.reachable;
+        conditions.failingMessages = c.failing;
+        auto watchApp = startJoined(conditions, c.launch);
+        c.action(*watchApp);
+        settle();
+        EXPECT_EQ(script->takeLines(), c.seen);
+    }
+}
+
+TEST_F(WatchLinkTest, TheScriptsContextBecomesTheWatchsFieldsAndAPartialOneResetsTheRest) {
+    auto watchApp = startJoined({}, {"BrookwiseWatch"});
+    Dictionary full{{"currentZoneScore", 84},
+                    {"currentZoneName", "Bodega Bay"},
+                    {"activeTrip", true},
+                    {"updatedAt", 1750000000000.0},
+                    {"nextBiteWindow", Dictionary{{"peakTs", 1750000600000.0}, {"peakScore", 91}}}};
+    EXPECT_EQ(call("updateApplicationContext", {Value(full)}), resolvedWithNothing);
+    settle();
+    EXPECT_EQ(watchApp->score(), 84.0);
+    EXPECT_EQ(watchApp->zoneName(), "Bodega Bay");
+    EXPECT_TRUE(watchApp->activeTrip());
+    ASSERT_TRUE(watchApp->nextWindow());
+    EXPECT_EQ(watchApp->nextWindow()->zoneName, "Bodega Bay");
+    EXPECT_EQ(watchApp->updatedAt(), Foundation::Date(1750000000));
+
+    EXPECT_EQ(call("updateApplicationContext", {Value(Dictionary{{"currentZoneScore", 72}})}), resolvedWithNothing);
+    settle();
+    EXPECT_EQ(watchApp->score(), 72.0);
+    EXPECT_EQ(watchApp->zoneName(), "");
+    EXPECT_FALSE(watchApp->activeTrip());
+    EXPECT_FALSE(watchApp->nextWindow());
+    EXPECT_FALSE(watchApp->updatedAt());
+    EXPECT_TRUE(watchApp->hasData());
 }
 
 TEST(WatchLinkFirstUseTest, NothingBeforeTheFirstFunctionTouchesTheSessionAndThatOneAnswersWithoutWaiting) {

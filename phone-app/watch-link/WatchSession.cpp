@@ -15,9 +15,29 @@ Value descriptionOrNull(const std::optional<Foundation::Error>& error) {
     return error ? Value(error->localizedDescription()) : Value(nullptr);
 }
 
-Value metadataOrNull(const std::optional<Dictionary>& metadata) {
-    return metadata ? Value(*metadata) : Value(nullptr);
-}
+// The bodies of "newFile" and "finishedFileTransfer", with their keys in this order; absent values reach the
+// script as null.
+struct ReceivedFile {
+    Foundation::URL uri;
+    std::optional<Dictionary> metadata;
+
+    static constexpr auto recordFields() {
+        return std::make_tuple(Modules::field("uri", &ReceivedFile::uri),
+                               Modules::field("metadata", &ReceivedFile::metadata));
+    }
+};
+
+struct FinishedTransfer {
+    Foundation::URL uri;
+    std::optional<Dictionary> metadata;
+    std::optional<std::string> error;
+
+    static constexpr auto recordFields() {
+        return std::make_tuple(Modules::field("uri", &FinishedTransfer::uri),
+                               Modules::field("metadata", &FinishedTransfer::metadata),
+                               Modules::field("error", &FinishedTransfer::error));
+    }
+};
 
 // Each event reads its flag when it is sent, so a change between two events shows in the later one.
 void sendInstalledState(const WCSession& session) {
@@ -109,19 +129,15 @@ void WatchSession::didReceiveMessage(WCSession&, const Dictionary& message) {
 }
 
 void WatchSession::didReceiveFile(WCSession&, const WatchConnectivity::WCSessionFile& file) {
-    WatchLinkModule::sendToScript("newFile", [&] {
-        return Dictionary{{"uri", Modules::toValue(file.fileURL)},
-                          {"metadata", metadataOrNull(file.metadata)}};
-    });
+    WatchLinkModule::sendToScript("newFile", [&] { return ReceivedFile{file.fileURL, file.metadata}; });
 }
 
 void WatchSession::didFinishFileTransfer(WCSession&, const WatchConnectivity::WCSessionFileTransfer& transfer,
                                          const std::optional<Foundation::Error>& error) {
     WatchLinkModule::sendToScript("finishedFileTransfer", [&] {
         const auto& file = transfer.file();
-        return Dictionary{{"uri", Modules::toValue(file.fileURL)},
-                          {"metadata", metadataOrNull(file.metadata)},
-                          {"error", descriptionOrNull(error)}};
+        return FinishedTransfer{file.fileURL, file.metadata,
+                                error ? std::optional(error->localizedDescription()) : std::nullopt};
     });
 }
 

@@ -902,13 +902,18 @@ void write(std::string& out, const Value& value, bool pretty, int depth) {
             const auto& dictionary = *value.asDictionary();
             out += '{';
             bool first = true;
-            for (const auto& [key, item] : dictionary) {
+            auto entry = [&](const std::string& key, const Value& item) {
                 if (!first) out += ',';
                 first = false;
                 newline(depth + 1);
                 appendQuoted(out, key);
                 out += pretty ? " : " : ":";
                 write(out, item, pretty, depth + 1);
+            };
+            if (value.hasKeyOrder()) {
+                for (const auto* e : value.entriesInOrder()) entry(e->first, e->second);
+            } else {
+                for (const auto& [key, item] : dictionary) entry(key, item);
             }
             if (!dictionary.empty()) newline(depth);
             out += '}';

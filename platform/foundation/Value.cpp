@@ -1,5 +1,6 @@
 #include "platform/foundation/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -31,6 +32,36 @@ const Value* Value::find(std::string_view key) const {
     if (!dict) return nullptr;
     auto it = dict->find(key);
     return it == dict->end() ? nullptr : &it->second;
+}
+
+Value Value::record(std::vector<std::pair<std::string, Value>> fields) {
+    Dictionary dictionary;
+    auto order = std::make_shared<std::vector<std::string>>();
+    order->reserve(fields.size());
+    for (auto& [key, value] : fields) {
+        if (dictionary.emplace(key, std::move(value)).second) order->push_back(std::move(key));
+    }
+    Value out(std::move(dictionary));
+    out.keyOrder_ = std::move(order);
+    return out;
+}
+
+std::vector<const Dictionary::value_type*> Value::entriesInOrder() const {
+    std::vector<const Dictionary::value_type*> entries;
+    auto dict = asDictionary();
+    if (!dict) return entries;
+    entries.reserve(dict->size());
+    if (keyOrder_) {
+        for (const auto& key : *keyOrder_) {
+            if (auto it = dict->find(key); it != dict->end()) entries.push_back(&*it);
+        }
+    }
+    if (entries.size() == dict->size()) return entries;
+    for (const auto& entry : *dict) {
+        if (!keyOrder_ || std::find(keyOrder_->begin(), keyOrder_->end(), entry.first) == keyOrder_->end())
+            entries.push_back(&entry);
+    }
+    return entries;
 }
 
 namespace {

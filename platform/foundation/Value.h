@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ public:
     Value(Array a) : storage_(std::move(a)) {}
     Value(Dictionary d) : storage_(std::move(d)) {}
 
+    // A dictionary made from a record: written out (JSON), its keys keep the order of the record's fields, as an
+    // object's keys do for a script. Lookups and equality ignore the order. A field named twice keeps its first
+    // value.
+    static Value record(std::vector<std::pair<std::string, Value>> fields);
+
     Type type() const { return static_cast<Type>(storage_.index()); }
     bool isNull() const { return type() == Type::null; }
     bool isNumber() const { return type() == Type::integer || type() == Type::real; }
@@ -58,6 +64,11 @@ public:
     // Dictionary lookup; nullptr when this is no dictionary or the key is missing.
     const Value* find(std::string_view key) const;
 
+    // The dictionary's entries in the order they are written out: a record's fields in their order (then any key
+    // added since, sorted), else sorted by key. Empty for any other type.
+    std::vector<const Dictionary::value_type*> entriesInOrder() const;
+    bool hasKeyOrder() const { return keyOrder_ != nullptr; }
+
     bool operator==(const Value& other) const { return storage_ == other.storage_; }
 
     // A short, stable text for logs and test output: JSON-like, dates as ISO 8601, data as <hex>.
@@ -65,6 +76,8 @@ public:
 
 private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary> storage_;
+    // Set only for a record's dictionary; shared by its copies.
+    std::shared_ptr<const std::vector<std::string>> keyOrder_;
 };
 
 const char* typeName(Value::Type type);

@@ -24,7 +24,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A record crosses to and from the script as a dictionary keyed by its field names:
+// A record crosses to and from the script as a dictionary keyed by its field names, in the order of its fields:
 //     struct Transfer {
 //         std::string uri;
 //         double process = 0;
@@ -93,11 +93,10 @@ Foundation::Value toValue(const T& value) {
         for (const auto& element : value) array.push_back(toValue(element));
         return Value(std::move(array));
     } else if constexpr (Record<T>) {
-        Foundation::Dictionary dictionary;
-        std::apply(
-            [&](const auto&... f) { (dictionary.insert_or_assign(f.key, toValue(value.*(f.member))), ...); },
-            T::recordFields());
-        return Value(std::move(dictionary));
+        std::vector<std::pair<std::string, Value>> fields;
+        std::apply([&](const auto&... f) { (fields.emplace_back(f.key, toValue(value.*(f.member))), ...); },
+                   T::recordFields());
+        return Value::record(std::move(fields));
     } else {
         static_assert(detail::alwaysFalse<T>, "no script value for this type");
     }

@@ -5,12 +5,16 @@
 namespace Modules {
 
 void Module::sendEvent(const std::string& name, Foundation::Dictionary body) {
+    send(name, Foundation::Value(std::move(body)));
+}
+
+void Module::send(const std::string& name, Foundation::Value body) {
     std::shared_ptr<ScriptRuntime::EventChannel> channel;
     {
         std::lock_guard lock(channelMutex_);
         channel = channel_;
     }
-    if (channel) channel->send(name, Foundation::Value(std::move(body)));
+    if (channel) channel->send(name, std::move(body));
 }
 
 void Module::setEventChannel(std::shared_ptr<ScriptRuntime::EventChannel> channel) {

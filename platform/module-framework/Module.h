@@ -24,11 +24,18 @@ public:
     // Hands an event to the script; any thread. Dropped when the definition does not declare it, and once the
     // module's runtime is gone (or before the framework has created the module).
     void sendEvent(const std::string& name, Foundation::Dictionary body = {});
+    // A record's body reaches the script with its fields in their order.
+    template <Record R>
+    void sendEvent(const std::string& name, const R& body) {
+        send(name, toValue(body));
+    }
 
     // The framework's: where the module's events go.
     void setEventChannel(std::shared_ptr<ScriptRuntime::EventChannel> channel);
 
 private:
+    void send(const std::string& name, Foundation::Value body);
+
     std::mutex channelMutex_;
     std::shared_ptr<ScriptRuntime::EventChannel> channel_;
 };

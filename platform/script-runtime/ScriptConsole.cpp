@@ -1,6 +1,7 @@
 #include "platform/script-runtime/ScriptConsole.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -13,13 +14,15 @@ namespace ScriptRuntime {
 using Foundation::jsonQuoted;
 using Foundation::JSONSerialization;
 
-struct ScriptConsole::State {
+struct ScriptConsole::State : std::enable_shared_from_this<ScriptConsole::State> {
     Output output;
     std::weak_ptr<Runtime> runtime;
     std::shared_ptr<void> hold;
-    // Only the script thread touches these two.
+    // Only the script thread touches these.
     int outstanding = 0;
     bool inputEnded = false;
+    std::uint64_t written = 0;  // lines so far: what the quiet period watches
+    bool quietCheckArmed = false;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -27,6 +30,7 @@ struct ScriptConsole::State {
     bool readerDone = false;
 
     void write(const std::string& line) {
+        ++written;
         if (output) output(line);
     }
 
@@ -34,12 +38,23 @@ struct ScriptConsole::State {
         write("{\"error\":" + jsonQuoted(message) + ",\"line\":" + jsonQuoted(line) + "}");
     }
 
+    // Events may still be on their way when the last call has its outcome (an activation's, the counterpart's
+    // messages): the console ends only after a quiet period without any line.
     void finishIfDone() {
-        if (!inputEnded || outstanding > 0) return;
-        hold.reset();
-        std::lock_guard lock(mutex);
-        finished = true;
-        changed.notify_all();
+        if (!inputEnded || outstanding > 0 || quietCheckArmed || finished) return;
+        quietCheckArmed = true;
+        scriptQueue().asyncAfter(ScriptConsole::quietPeriod, [self = shared_from_this(), mark = written] {
+            self->quietCheckArmed = false;
+            if (self->written != mark) {
+                self->finishIfDone();
+                return;
+            }
+            if (self->outstanding > 0) return;
+            self->hold.reset();
+            std::lock_guard lock(self->mutex);
+            self->finished = true;
+            self->changed.notify_all();
+        });
     }
 };
 

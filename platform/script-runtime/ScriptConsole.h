@@ -21,11 +21,13 @@ namespace ScriptRuntime {
 //   {"event":"Module.event","body":<value>}                   every event of every module
 //   {"url":"…"}                                               a link, when the bundle declares a URL listener
 //   {"error":"…","line":"…"}                                  an input line that is no request
-// Blank input lines are skipped. The console keeps the app open until its input ends and every call has its
-// outcome.
+// Blank input lines are skipped. The console keeps the app open until its input has ended, every call has its
+// outcome and no line has been written for a quiet period (what is due, such as the events that follow an
+// activation, arrives by then).
 class ScriptConsole : public ScriptEngine {
 public:
     using Output = std::function<void(const std::string& line)>;
+    static constexpr double quietPeriod = 0.5;  // seconds
 
     // `input` must outlive the console.
     ScriptConsole(std::istream& input, Output output);
@@ -35,7 +37,7 @@ public:
 
     void start(Runtime& runtime, const std::optional<ScriptSource>& source) override;
 
-    // Blocks until the input has ended and every call has its outcome.
+    // Blocks until the console is done (see above).
     void waitUntilFinished();
 
     struct State;  // shared with the reader thread and the script thread

@@ -16,6 +16,7 @@ std::string WCError::descriptionFor(Code code) {
         case payloadUnsupportedTypes: return "The payload holds a value that is not a property-list type.";
         case deliveryFailed: return "The payload could not be delivered.";
         case sessionInactive: return "The watch session is inactive.";
+        case companionAppNotInstalled: return "The companion app is not installed on the phone.";
     }
     return "Watch connectivity failed.";
 }

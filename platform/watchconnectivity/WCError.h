@@ -22,6 +22,7 @@ public:
         payloadUnsupportedTypes = 7010,
         deliveryFailed = 7014,
         sessionInactive = 7016,
+        companionAppNotInstalled = 7018,  // the watch's view of watchAppNotInstalled
     };
 
     explicit WCError(Code code);

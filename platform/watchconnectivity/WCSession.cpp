@@ -210,11 +210,18 @@ Dictionary WCSession::applicationContext() const { return store_->applicationCon
 
 Dictionary WCSession::receivedApplicationContext() const { return store_->receivedApplicationContext(); }
 
-std::optional<WCError::Code> WCSession::checkPayload(const Dictionary& payload, std::size_t limit) const {
+std::optional<WCError::Code> WCSession::checkPayload(const Dictionary& payload, std::size_t limit,
+                                                     Needs needs) const {
     switch (activationState()) {
         case WCSessionActivationState::notActivated: return WCError::sessionNotActivated;
         case WCSessionActivationState::inactive: return WCError::sessionInactive;
         case WCSessionActivationState::activated: break;
+    }
+    if (needs == Needs::counterpart) {
+        auto conditions = end_->conditions();
+        if (!conditions.paired) return WCError::deviceNotPaired;
+        if (!conditions.counterpartInstalled)
+            return device() == WCDevice::phone ? WCError::watchAppNotInstalled : WCError::companionAppNotInstalled;
     }
     Value value(payload);
     if (!isPropertyList(value)) return WCError::payloadUnsupportedTypes;
@@ -223,7 +230,7 @@ std::optional<WCError::Code> WCSession::checkPayload(const Dictionary& payload, 
 }
 
 void WCSession::updateApplicationContext(const Dictionary& context) {
-    if (auto code = checkPayload(context, maximumApplicationContextSize)) throw WCError(*code);
+    if (auto code = checkPayload(context, maximumApplicationContextSize, Needs::counterpart)) throw WCError(*code);
     store_->setApplicationContext(context);
     WCPayload payload;
     payload.kind = WCPayload::Kind::applicationContext;
@@ -236,7 +243,7 @@ void WCSession::sendMessage(const Dictionary& message, WCReplyHandler replyHandl
         if (!code || !errorHandler) return;
         if (auto self = weak.lock()) self->queue_->async([errorHandler, code] { errorHandler(WCError(*code)); });
     };
-    auto code = checkPayload(message, maximumMessageSize);
+    auto code = checkPayload(message, maximumMessageSize, Needs::anything);
     if (!code && !isReachable()) code = WCError::notReachable;
     if (code) {
         finished(code);
@@ -267,7 +274,7 @@ std::shared_ptr<WCSessionUserInfoTransfer> WCSession::transferUserInfo(const Dic
             });
         }
     };
-    if (auto code = checkPayload(userInfo, maximumMessageSize)) {
+    if (auto code = checkPayload(userInfo, maximumMessageSize, Needs::counterpart)) {
         finished(code);
         return transfer;
     }
@@ -297,7 +304,7 @@ std::shared_ptr<WCSessionFileTransfer> WCSession::transferFile(const Foundation:
             delegate.didFinishFileTransfer(session, *transfer, errorFor(code));
         });
     };
-    if (auto code = checkPayload(metadata.value_or(Dictionary{}), maximumMessageSize)) {
+    if (auto code = checkPayload(metadata.value_or(Dictionary{}), maximumMessageSize, Needs::counterpart)) {
         finished(code);
         return transfer;
     }

@@ -132,11 +132,13 @@ public:
 
     Foundation::Dictionary applicationContext() const;
     Foundation::Dictionary receivedApplicationContext() const;
-    // Fails with a WCError while not activated, for a value that is no property-list type, or when too large.
+    // Fails with a WCError while not activated, without a counterpart (no watch paired, the app not installed on
+    // it), for a value that is no property-list type, or when too large.
     void updateApplicationContext(const Foundation::Dictionary& context);
 
     // Either handler may be empty. Failures reach the error handler on the session's queue.
     void sendMessage(const Foundation::Dictionary& message, WCReplyHandler replyHandler, ErrorHandler errorHandler);
+    // Transfers wait for the counterpart; without one (see updateApplicationContext) they end with the error.
     std::shared_ptr<WCSessionUserInfoTransfer> transferUserInfo(const Foundation::Dictionary& userInfo);
     std::shared_ptr<WCSessionFileTransfer> transferFile(const Foundation::URL& file,
                                                         std::optional<Foundation::Dictionary> metadata);
@@ -158,7 +160,9 @@ private:
     void completeActivation();
     // Runs a delegate callback on the session's queue, if the session and its delegate still exist.
     void post(std::function<void(WCSession&, WCSessionDelegate&)> callback);
-    std::optional<WCError::Code> checkPayload(const Foundation::Dictionary& payload, std::size_t limit) const;
+    enum class Needs { anything, counterpart };
+    std::optional<WCError::Code> checkPayload(const Foundation::Dictionary& payload, std::size_t limit,
+                                              Needs needs) const;
 
     std::shared_ptr<WCLinkEnd> end_;
     std::shared_ptr<WCSessionStore> store_;
