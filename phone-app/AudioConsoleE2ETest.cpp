@@ -167,4 +167,15 @@ TEST(AudioConsoleTest, ACaptureDeliversAGapFreeToneInWholeFramesOfTheFormatAsked
     }
 }
 
+TEST(AudioConsoleTest, ACaptureTheScriptNeverStopsStillLetsTheConsoleEndAfterItsInput) {
+    Console console;
+    ASSERT_TRUE(console.started());
+    console.send(R"({"call":"Lisnavox.init","args":[{}],"id":1})");
+    console.send(R"({"call":"Lisnavox.start","args":[],"id":2})");
+    console.closeInput();
+    std::size_t events = 0;
+    while (auto line = console.line()) events += dataBody(*line).has_value();  // ends when the app does
+    EXPECT_GT(events, 0u);
+}
+
 }  // namespace

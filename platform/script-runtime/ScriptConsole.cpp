@@ -1,5 +1,6 @@
 #include "platform/script-runtime/ScriptConsole.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,6 +24,7 @@ struct ScriptConsole::State : std::enable_shared_from_this<ScriptConsole::State>
     bool inputEnded = false;
     std::uint64_t written = 0;  // lines so far: what the quiet period watches
     bool quietCheckArmed = false;
+    std::chrono::steady_clock::time_point inputEndedAt;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -45,7 +47,10 @@ struct ScriptConsole::State : std::enable_shared_from_this<ScriptConsole::State>
         quietCheckArmed = true;
         scriptQueue().asyncAfter(ScriptConsole::quietPeriod, [self = shared_from_this(), mark = written] {
             self->quietCheckArmed = false;
-            if (self->written != mark) {
+            // A stream the script started and never stopped (an audio capture) is never quiet: the limit ends it.
+            bool lingered = std::chrono::steady_clock::now() - self->inputEndedAt >
+                            std::chrono::duration<double>(ScriptConsole::lingerLimit);
+            if (self->written != mark && !lingered) {
                 self->finishIfDone();
                 return;
             }
@@ -174,6 +179,7 @@ void ScriptConsole::start(Runtime& runtime, const std::optional<ScriptSource>& s
         }
         scriptQueue().async([state] {
             state->inputEnded = true;
+            state->inputEndedAt = std::chrono::steady_clock::now();
             state->finishIfDone();
         });
         std::lock_guard lock(state->mutex);

@@ -23,11 +23,12 @@ namespace ScriptRuntime {
 //   {"error":"…","line":"…"}                                  an input line that is no request
 // Blank input lines are skipped. The console keeps the app open until its input has ended, every call has its
 // outcome and no line has been written for a quiet period (what is due, such as the events that follow an
-// activation, arrives by then).
+// activation, arrives by then), or at the latest `lingerLimit` after its input has ended.
 class ScriptConsole : public ScriptEngine {
 public:
     using Output = std::function<void(const std::string& line)>;
     static constexpr double quietPeriod = 0.5;  // seconds
+    static constexpr double lingerLimit = 5;    // seconds after the input has ended
 
     // `input` must outlive the console.
     ScriptConsole(std::istream& input, Output output);
