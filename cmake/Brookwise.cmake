@@ -52,3 +52,22 @@ function(brookwise_library target)
         PROPERTIES LABELS ${A_LABEL} TIMEOUT 120)
   endif()
 endfunction()
+
+# brookwise_static_runtime(<executables...>): the deliverables carry the C++ runtime and utf8proc inside them, so a
+# short-lived extension process maps and relocates fewer shared objects at start-up. Not with a sanitizer: its
+# runtime wants the shared C++ runtime.
+find_library(BROOKWISE_UTF8PROC_ARCHIVE NAMES libutf8proc.a)
+if(BROOKWISE_UTF8PROC_ARCHIVE AND TARGET PkgConfig::UTF8PROC)
+  get_target_property(brookwise_utf8proc_shared PkgConfig::UTF8PROC INTERFACE_LINK_LIBRARIES)
+  set_target_properties(PkgConfig::UTF8PROC PROPERTIES INTERFACE_LINK_LIBRARIES
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:BROOKWISE_STATIC_RUNTIME>>,${BROOKWISE_UTF8PROC_ARCHIVE},${brookwise_utf8proc_shared}>")
+endif()
+function(brookwise_static_runtime)
+  if(BROOKWISE_SANITIZE)
+    return()
+  endif()
+  foreach(executable IN LISTS ARGN)
+    set_property(TARGET ${executable} PROPERTY BROOKWISE_STATIC_RUNTIME ON)
+    set_property(TARGET ${executable} APPEND PROPERTY LINK_OPTIONS -static-libstdc++ -static-libgcc)
+  endforeach()
+endfunction()
