@@ -52,3 +52,29 @@ function(brookwise_library target)
         PROPERTIES LABELS ${A_LABEL} TIMEOUT 120)
   endif()
 endfunction()
+
+# brookwise_static_runtime(<executables...>): the deliverables carry the C++ runtime and utf8proc inside them, so a
+# short-lived extension process maps and relocates fewer shared objects at start-up, and leave out the sections
+# nothing reaches, most of them the runtime's, so fewer pages are mapped in. Not with a sanitizer: its runtime
+# wants the shared C++ runtime.
+find_library(BROOKWISE_UTF8PROC_ARCHIVE NAMES libutf8proc.a)
+if(BROOKWISE_UTF8PROC_ARCHIVE AND TARGET PkgConfig::UTF8PROC)
+  get_target_property(brookwise_utf8proc_shared PkgConfig::UTF8PROC INTERFACE_LINK_LIBRARIES)
+  set_target_properties(PkgConfig::UTF8PROC PROPERTIES INTERFACE_LINK_LIBRARIES
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:BROOKWISE_STATIC_RUNTIME>>,${BROOKWISE_UTF8PROC_ARCHIVE},${brookwise_utf8proc_shared}>")
+endif()
+function(brookwise_static_runtime)
+  if(BROOKWISE_SANITIZE)
+    return()
+  endif()
+  foreach(executable IN LISTS ARGN)
+    set_property(TARGET ${executable} PROPERTY BROOKWISE_STATIC_RUNTIME ON)
+    set_property(TARGET ${executable} APPEND PROPERTY LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+  endforeach()
+endfunction()
+
+# GCC 12 at -O3 (a Release build) reports overlapping copies inside std::string's operator+ on a literal that
+# cannot happen; the check stays on in every other build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND BROOKWISE_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
+endif()

@@ -28,3 +28,10 @@ inline Run run(const std::string& commandLine) {
 }
 
 }  // namespace test_process
+
+// For an end-to-end test that points an extension at a loopback service through BROOKWISE_FORECAST_BASE_URL: a
+// build that takes the service's address from its own setting only (a Release build, by default) cannot run it.
+// The test's target defines BROOKWISE_BASE_URL_FROM_ENVIRONMENT as the build does.
+#define BROOKWISE_SKIP_WITHOUT_BASE_URL_OVERRIDE()                                                                 \
+    if (!BROOKWISE_BASE_URL_FROM_ENVIRONMENT)                                                                      \
+    GTEST_SKIP() << "this build ignores BROOKWISE_FORECAST_BASE_URL (BROOKWISE_BASE_URL_FROM_ENVIRONMENT is OFF)"

@@ -31,6 +31,7 @@ class WidgetHostTest : public ::testing::Test {
 };
 
 TEST_F(WidgetHostTest, TimelinesEndInTheEntryAndDelayOfTheForecastsOutcome) {
+    BROOKWISE_SKIP_WITHOUT_BASE_URL_OVERRIDE();
     const struct {
         const char* spotArgument;
         const char* shown;     // a text the drawn entry holds
@@ -70,6 +71,7 @@ TEST_F(WidgetHostTest, TimelinesEndInTheEntryAndDelayOfTheForecastsOutcome) {
 }
 
 TEST_F(WidgetHostTest, SnapshotsFallBackToTheSampleAndBadRequestsAreRefused) {
+    BROOKWISE_SKIP_WITHOUT_BASE_URL_OVERRIDE();
     auto url = [&](const std::string& arguments) {
         auto run = widget(server.baseURL(), arguments + " --json");
         EXPECT_EQ(run.status, 0) << run.out;

@@ -33,6 +33,7 @@ TEST_F(BrookwiseIntentsProcess, ListsTheAppShortcut) {
 }
 
 TEST_F(BrookwiseIntentsProcess, RunSpeaksOneLineForTheBuiltInSpot) {
+    BROOKWISE_SKIP_WITHOUT_BASE_URL_OVERRIDE();
     auto process = runIntents("run", server.baseURL());
     EXPECT_EQ(process.status, 0);
     EXPECT_EQ(

@@ -1,7 +1,5 @@
 #include "platform/foundation/JSON.h"
 
-#include <simdjson.h>
-
 #include <array>
 #include <bit>
 #include <charconv>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/Text.h"
 
 namespace Foundation {
 
@@ -441,7 +440,7 @@ using detail::JSONStorageRef;
 // Checks the text (invalid UTF-8 anywhere fails it as a whole) and refers to it where it lies.
 JSONStorageRef checkedStorage(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    if (!simdjson::validate_utf8(bytes.data(), bytes.size()) || !wellFormed(bytes))
+    if (!isValidUTF8(bytes) || !wellFormed(bytes))
         throw DecodingError(DecodingError::Kind::dataCorrupted, {}, kNotValidJSON);
     JSONStorageRef storage(new JSONStorage());
     storage.get()->text = bytes;

@@ -34,12 +34,57 @@ TEST(Text, GraphemeClusters) {
 }
 
 TEST(Text, ValidUTF8) {
-    EXPECT_TRUE(isValidUTF8("caf\xC3\xA9 \xF0\x9F\x8E\xA3"));
-    EXPECT_TRUE(isValidUTF8(""));
-    for (std::string bad : {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80"}) {
-        SCOPED_TRACE(testing::PrintToString(bad));
-        EXPECT_FALSE(isValidUTF8(bad));
+    // Each case also sits after seven and after nine ASCII bytes, so that it meets the eight-byte scan at
+    // every alignment, and before ASCII, so that a check reading past the sequence shows.
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xA3", true},
+        {"\x7F", true},
+        // The ends of each length's range.
+        {"\xC2\x80", true},
+        {"\xDF\xBF", true},
+        {"\xE0\xA0\x80", true},
+        {"\xED\x9F\xBF", true},          // U+D7FF, below the surrogates
+        {"\xEE\x80\x80", true},          // U+E000, above them
+        {"\xEF\xBF\xBF", true},
+        {"\xF0\x90\x80\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+        // Overlongs.
+        {"\xC0\xAF", false},
+        {"\xC1\xBF", false},
+        {"\xE0\x9F\xBF", false},
+        {"\xF0\x8F\xBF\xBF", false},
+        // Surrogates, alone and paired.
+        {"\xED\xA0\x80", false},
+        {"\xED\xBF\xBF", false},
+        {"\xED\xA0\xBD\xED\xB2\xA9", false},
+        // Above U+10FFFF, and leads that never start a sequence.
+        {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+        {"\xFE", false},
+        // A continuation byte without a lead, and sequences cut short or broken by ASCII.
+        {"\x80", false},
+        {"\xBF", false},
+        {"\xC3", false},
+        {"\xE2\x82", false},
+        {"\xF0\x9F\x8E", false},
+        {"\xC3" "A", false},
+        {"\xE2" "A\xAC", false},
+        {"\xF0\x9F\x8E" "A", false},
+        // The lead itself is valid; a later continuation byte is not.
+        {"\xE2\x82\xC0", false},
+        {"\xF0\x9F\x8E\xFF", false},
+    };
+    for (const auto& [bytes, valid] : cases) {
+        for (const std::string& text : {bytes, "1234567" + bytes, "123456789" + bytes + "z"}) {
+            SCOPED_TRACE(testing::PrintToString(text));
+            EXPECT_EQ(isValidUTF8(text), valid);
+        }
     }
+    // A bad byte found only after a long valid run.
+    EXPECT_TRUE(isValidUTF8(std::string(100, 'a') + "\xC3\xA9" + std::string(100, 'b')));
+    EXPECT_FALSE(isValidUTF8(std::string(100, 'a') + "\xC3\xA9" + std::string(100, 'b') + "\x80"));
 }
 
 TEST(Text, CanonicalEquivalence) {
