@@ -7,6 +7,19 @@ if(BROOKWISE_WERROR)
   list(APPEND BROOKWISE_WARNINGS -Werror)
 endif()
 
+# A fuzz build instruments the whole tree: coverage guides the fuzzer through the libraries under test, and
+# AddressSanitizer + UBSan see their faults, not just the harness's. The sanitizer runtime carries the coverage
+# hooks, so the tests and the deliverables of this tree link too.
+if(BROOKWISE_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BROOKWISE_BUILD_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++), which brings libFuzzer")
+  endif()
+  if(NOT BROOKWISE_SANITIZE)
+    set(BROOKWISE_SANITIZE address,undefined)
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(BROOKWISE_SANITIZE)
   add_compile_options(-fsanitize=${BROOKWISE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${BROOKWISE_SANITIZE})
