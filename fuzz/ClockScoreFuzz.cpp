@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "intents-extension/ForecastText.h"
 #include "widget-extension/score-rules/ScoreRules.h"
 #include "widget-extension/widget/SpotForecastProvider.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "intents-extension/OpenBrookwiseIntent.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JSON.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JSON.h"
 
@@ -16,18 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Foundation::DecodingError&) {
     }
 
-    Foundation::Value value;
-    try {
-        value = Foundation::JSONSerialization::jsonObject(bytes);
-    } catch (const Foundation::DecodingError&) {
-        return 0;
-    }
-    std::string written = Foundation::JSONSerialization::data(value);
+    auto value = jsonValue(bytes);
+    if (!value) return 0;
+    std::string written = Foundation::JSONSerialization::data(*value);
     Foundation::Value reread = Foundation::JSONSerialization::jsonObject(written);
     FUZZ_CHECK(Foundation::JSONSerialization::data(reread) == written);
-    std::string pretty = Foundation::JSONSerialization::data(value, true);
+    std::string pretty = Foundation::JSONSerialization::data(*value, true);
     FUZZ_CHECK(Foundation::JSONSerialization::data(Foundation::JSONSerialization::jsonObject(pretty)) ==
                written);
-    (void)value.debugDescription();
+    (void)value->debugDescription();
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JSON.h"
 #include "platform/module-framework/Convert.h"
@@ -51,15 +51,11 @@ void convertToEach(const Foundation::Value& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Foundation::Value value;
-    try {
-        value = Foundation::JSONSerialization::jsonObject(bytes);
-    } catch (const Foundation::DecodingError&) {
-        return 0;
-    }
+    auto value = jsonValue(bytes);
+    if (!value) return 0;
     convertToEach<bool, std::int8_t, std::uint8_t, std::int32_t, std::uint32_t, std::int64_t, std::uint64_t,
                   double, float, std::string, Foundation::URL, Foundation::Dictionary, Foundation::Array,
                   Foundation::Data, Foundation::Date, std::optional<std::string>, std::vector<double>,
-                  std::vector<Transfer>, std::optional<Transfer>>(value);
+                  std::vector<Transfer>, std::optional<Transfer>>(*value);
     return 0;
 }

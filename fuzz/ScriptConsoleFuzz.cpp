@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JSON.h"
 #include "platform/module-framework/Convert.h"
@@ -90,14 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::size_t answers = 0;
     for (const auto& line : lines) {
-        Foundation::Value answer;
-        try {
-            answer = Foundation::JSONSerialization::jsonObject(line);
-        } catch (const Foundation::DecodingError&) {
-            FUZZ_CHECK(!"the console wrote a line that is not JSON");
-        }
-        FUZZ_CHECK(answer.asDictionary());
-        if (!answer.find("event")) ++answers;
+        auto answer = jsonValue(line);
+        FUZZ_CHECK(answer && answer->asDictionary());
+        if (!answer->find("event")) ++answers;
     }
     FUZZ_CHECK(answers == requestLines(text));
     return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/JSON.h"
@@ -15,13 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Foundation::Value value;
-    try {
-        value = Foundation::JSONSerialization::jsonObject(bytes);
-    } catch (const Foundation::DecodingError&) {
-        return 0;
-    }
-    const auto* context = value.asDictionary();
+    auto value = jsonValue(bytes);
+    if (!value) return 0;
+    const auto* context = value->asDictionary();
     if (!context) return 0;
     WatchContext watch = decodeWatchContext(*context);
     FUZZ_CHECK(decodeWatchContext(*context) == watch);

@@ -4,13 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/JSON.h"
 #include "platform/script-runtime/BridgeModule.h"
 #include "platform/script-runtime/LinkingManager.h"
 #include "platform/script-runtime/Runtime.h"
@@ -310,7 +308,8 @@ TEST_F(ScriptRuntimeTest, ConsolePlaysTheScriptLineByLine) {
         "{\"constants\":\"Echo\"}\n"
         "[1]\n"
         "{\"call\":\"Echo.echo\",\"args\":{}}\n"
-        "{\"call\":\"Echo\"}\n");
+        "{\"call\":\"Echo\"}\n"
+        "{\"call\":\"\x80\xC3\"}\xC3\xA9\n");  // a stray continuation byte, a cut-off character, a whole one
     std::vector<std::string> lines;
     std::mutex linesMutex;
     auto console = std::make_unique<ScriptConsole>(input, [&](const std::string& line) {
@@ -340,29 +339,10 @@ TEST_F(ScriptRuntimeTest, ConsolePlaysTheScriptLineByLine) {
             "{\"error\":\"expected a JSON object\",\"line\":\"[1]\"}",
             "{\"error\":\"expected {\\\"call\\\":\\\"Module.function\\\",\\\"args\\\":[...]}\","
             "\"line\":\"{\\\"call\\\":\\\"Echo\\\"}\"}",
+            "{\"error\":\"not JSON\",\"line\":\"{\\\"call\\\":\\\"\uFFFD\uFFFD\\\"}\u00E9\"}",
             "{\"event\":\"Recorder.data\",\"body\":\"AAEC\"}",
             "{\"url\":\"brookwise://ear-live\"}",
         }));
-}
-
-TEST_F(ScriptRuntimeTest, ConsoleAnswersALineThatIsNotUTF8WithJSON) {
-    auto runtime = makeRuntime();
-    // A stray continuation byte, a cut-off two-byte character, then a whole one.
-    std::istringstream input("{\"call\":\"\x80\xC3\"}\xC3\xA9\n");
-    std::vector<std::string> lines;
-    std::mutex linesMutex;
-    auto console = std::make_unique<ScriptConsole>(input, [&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-    });
-    auto* consoleRef = console.get();
-    runtime->run(std::move(console));
-    consoleRef->waitUntilFinished();
-
-    std::lock_guard lock(linesMutex);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "{\"error\":\"not JSON\",\"line\":\"{\\\"call\\\":\\\"\uFFFD\uFFFD\\\"}\u00E9\"}");
-    EXPECT_NO_THROW(Foundation::JSONSerialization::jsonObject(lines[0]));
 }
 
 }  // namespace
