@@ -7,6 +7,19 @@ if(BROOKWISE_WERROR)
   list(APPEND BROOKWISE_WARNINGS -Werror)
 endif()
 
+# A fuzz build instruments the whole tree: coverage guides the fuzzer through the libraries under test, and
+# AddressSanitizer + UBSan see their faults, not just the harness's. The sanitizer runtime carries the coverage
+# hooks, so the tests and the deliverables of this tree link too.
+if(BROOKWISE_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BROOKWISE_BUILD_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++), which brings libFuzzer")
+  endif()
+  if(NOT BROOKWISE_SANITIZE)
+    set(BROOKWISE_SANITIZE address,undefined)
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(BROOKWISE_SANITIZE)
   add_compile_options(-fsanitize=${BROOKWISE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${BROOKWISE_SANITIZE})
@@ -72,9 +85,3 @@ function(brookwise_static_runtime)
     set_property(TARGET ${executable} APPEND PROPERTY LINK_OPTIONS -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endforeach()
 endfunction()
-
-# GCC 12 at -O3 (a Release build) reports overlapping copies inside std::string's operator+ on a literal that
-# cannot happen; the check stays on in every other build.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND BROOKWISE_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
-endif()

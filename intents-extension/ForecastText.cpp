@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/foundation/Text.h"
 
@@ -11,13 +10,12 @@ namespace BrookwiseIntents {
 std::string scoreText(std::optional<double> score) {
     if (!score || !std::isfinite(*score)) return "—";
     double rounded = std::round(*score);  // halves away from zero
-    // 2^63 is exact in a double; the range below is [-2^63, 2^63).
+    // 2^63 is exact in a double; the range below is [-2^63, 2^63). Beyond it the widget shows "—" too: the
+    // two readers of one document must not speak and show different scores.
     if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
         return std::to_string(static_cast<std::int64_t>(rounded));
     }
-    char digits[400];
-    std::snprintf(digits, sizeof digits, "%.0f", rounded);
-    return digits;
+    return "—";
 }
 
 std::optional<std::string> clockTime(std::string_view localDateTime) {

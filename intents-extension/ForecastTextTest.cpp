@@ -22,17 +22,15 @@ TEST(ScoreText, RoundsHalfAwayFromZeroAndNeverWritesMinusZero) {
     }
 }
 
-TEST(ScoreText, NonFiniteReadsAsNoScoreAndHugeValuesKeepAllTheirDigits) {
+TEST(ScoreText, NonFiniteAndBeyondSixtyFourBitsReadAsNoScoreAsInTheWidget) {
     EXPECT_EQ(scoreText(std::numeric_limits<double>::quiet_NaN()), "—");
     EXPECT_EQ(scoreText(std::numeric_limits<double>::infinity()), "—");
     EXPECT_EQ(scoreText(-std::numeric_limits<double>::infinity()), "—");
 
     EXPECT_EQ(scoreText(-9223372036854775808.0), "-9223372036854775808");  // the last value that fits
-    EXPECT_EQ(scoreText(9223372036854775808.0), "9223372036854775808");    // the first that does not
-    EXPECT_EQ(scoreText(-1e20), "-100000000000000000000");
-    auto huge = scoreText(std::numeric_limits<double>::max());
-    EXPECT_EQ(huge.size(), 309u);
-    EXPECT_EQ(huge.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_EQ(scoreText(9223372036854775808.0), "—");                      // the first that does not
+    EXPECT_EQ(scoreText(-1e20), "—");
+    EXPECT_EQ(scoreText(std::numeric_limits<double>::max()), "—");
 }
 
 TEST(ClockTime, TakesFiveCharactersAfterTheFirstT) {

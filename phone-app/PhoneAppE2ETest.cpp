@@ -50,7 +50,8 @@ protected:
         auto inputFile = scratch_ / "stdin";
         std::ofstream(inputFile) << input;
         std::string command = quoted(BROOKWISE_APP);
-        for (auto& a : arguments) command += " " + quoted(a);
+        // Appended, not " " + text: g++ 12 at -O3 takes that for an overlapping copy (a -Wrestrict false alarm).
+        for (auto& a : arguments) command.append(" ").append(quoted(a));
         command += " < " + quoted(inputFile.string()) + " 2>" + quoted((scratch_ / "stderr").string());
         auto process = test_process::run(command);
         Outcome result;

@@ -213,7 +213,10 @@ TEST_F(WatchLinkTest, ActivationEndingInAnotherStateSendsOnlyItsStatusWithTheErr
         conditions.phone.activationError = c.error;
         start(conditions);
         EXPECT_EQ(script->takeLines(), c.lines);
-        EXPECT_EQ(call("getActivationState"), CallOutcome::resolve(Value(c.stateNumber)));
+        // Named, not a temporary: g++ 12 with -O2 and ASan takes a moved temporary's inactive alternatives for
+        // uninitialized (a -Wmaybe-uninitialized false alarm).
+        Value state(c.stateNumber);
+        EXPECT_EQ(call("getActivationState"), CallOutcome::resolve(state));
     }
 }
 

@@ -22,11 +22,13 @@ std::optional<std::string> decodeIfPresent(const std::optional<std::string>& tex
 }
 
 std::string encodeHost(std::string_view host) {
+    // Appended, not "[" + text: g++ 12 at -O3 takes that for an overlapping copy (a -Wrestrict false alarm).
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        return "[" + percentEncodedBytes(host.substr(1, host.size() - 2), URLCharacterSets::ipLiteral()) +
-               "]";
+        return std::string("[")
+            .append(percentEncodedBytes(host.substr(1, host.size() - 2), URLCharacterSets::ipLiteral()))
+            .append("]");
     if (host.find(':') != std::string_view::npos)
-        return "[" + percentEncodedBytes(host, URLCharacterSets::ipLiteral()) + "]";
+        return std::string("[").append(percentEncodedBytes(host, URLCharacterSets::ipLiteral())).append("]");
     return percentEncodedBytes(host, URLCharacterSets::host());
 }
 }  // namespace

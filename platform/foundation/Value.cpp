@@ -104,7 +104,8 @@ void describe(std::string& out, const Value& v) {
             out += '>';
             break;
         }
-        case Value::Type::date: out += "@" + v.asDate()->iso8601(); break;
+        // Not "@" + text: g++ 12 at -O3 takes that for an overlapping copy (a -Wrestrict false alarm).
+        case Value::Type::date: out.append("@").append(v.asDate()->iso8601()); break;
         case Value::Type::array: {
             out += '[';
             bool first = true;

@@ -78,6 +78,8 @@ Foundation::Value toValue(const T& value) {
                          std::is_same_v<T, Foundation::Date> || std::is_same_v<T, std::nullptr_t>) {
         return Value(value);
     } else if constexpr (std::is_integral_v<T>) {
+        // An unsigned value past the int64 range goes as a number, not wrapped to a negative integer.
+        if (!std::in_range<std::int64_t>(value)) return Value(static_cast<double>(value));
         return Value(static_cast<std::int64_t>(value));
     } else if constexpr (std::is_floating_point_v<T>) {
         return Value(static_cast<double>(value));

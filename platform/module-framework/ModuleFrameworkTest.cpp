@@ -280,6 +280,11 @@ TEST(ConvertTest, ValuesCrossBothWaysWithTheirTypesKept) {
     EXPECT_THROW(Modules::fromValue<std::int64_t>(Value(9.3e18)), Modules::ArgumentError);
     EXPECT_EQ(Modules::fromValue<std::int64_t>(Value(-9.2e18)), std::int64_t{-9200000000000000000});
     EXPECT_EQ(Modules::fromValue<double>(Value(3)), 3.0);
+    // Beyond int64 an unsigned number goes as a real (never wrapped to a negative integer) and comes back.
+    EXPECT_EQ(Modules::toValue(std::uint64_t{9419645980980180992u}), Value(9419645980980180992.0));
+    EXPECT_EQ(Modules::fromValue<std::uint64_t>(Modules::toValue(std::uint64_t{9419645980980180992u})),
+              std::uint64_t{9419645980980180992u});
+    EXPECT_EQ(Modules::toValue(std::uint64_t{9223372036854775807u}), Value(std::int64_t{9223372036854775807}));
 
     Transfer t{"file:///x", 1, true, 42};
     auto back = Modules::fromValue<Transfer>(Modules::toValue(t));

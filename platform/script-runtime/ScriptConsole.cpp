@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/foundation/JSON.h"
+#include "platform/foundation/Text.h"
 #include "platform/script-runtime/Runtime.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -37,7 +38,25 @@ struct ScriptConsole::State : std::enable_shared_from_this<ScriptConsole::State>
     }
 
     void error(const std::string& message, const std::string& line) {
-        write("{\"error\":" + jsonQuoted(message) + ",\"line\":" + jsonQuoted(line) + "}");
+        write("{\"error\":" + jsonQuoted(message) + ",\"line\":" + jsonQuoted(validUTF8(line)) + "}");
+    }
+
+    // The line with each byte that starts no UTF-8 character replaced by U+FFFD, so that the answer stays JSON.
+    static std::string validUTF8(std::string_view line) {
+        if (Foundation::isValidUTF8(line)) return std::string(line);
+        std::string out;
+        for (std::size_t i = 0; i < line.size();) {
+            std::size_t n = 1;
+            while (n < 4 && i + n < line.size() && !Foundation::isValidUTF8(line.substr(i, n))) ++n;
+            if (Foundation::isValidUTF8(line.substr(i, n))) {
+                out += line.substr(i, n);
+                i += n;
+            } else {
+                out += "\uFFFD";
+                ++i;
+            }
+        }
+        return out;
     }
 
     // Events may still be on their way when the last call has its outcome (an activation's, the counterpart's

@@ -308,7 +308,8 @@ TEST_F(ScriptRuntimeTest, ConsolePlaysTheScriptLineByLine) {
         "{\"constants\":\"Echo\"}\n"
         "[1]\n"
         "{\"call\":\"Echo.echo\",\"args\":{}}\n"
-        "{\"call\":\"Echo\"}\n");
+        "{\"call\":\"Echo\"}\n"
+        "{\"call\":\"\x80\xC3\"}\xC3\xA9\n");  // a stray continuation byte, a cut-off character, a whole one
     std::vector<std::string> lines;
     std::mutex linesMutex;
     auto console = std::make_unique<ScriptConsole>(input, [&](const std::string& line) {
@@ -338,6 +339,7 @@ TEST_F(ScriptRuntimeTest, ConsolePlaysTheScriptLineByLine) {
             "{\"error\":\"expected a JSON object\",\"line\":\"[1]\"}",
             "{\"error\":\"expected {\\\"call\\\":\\\"Module.function\\\",\\\"args\\\":[...]}\","
             "\"line\":\"{\\\"call\\\":\\\"Echo\\\"}\"}",
+            "{\"error\":\"not JSON\",\"line\":\"{\\\"call\\\":\\\"\uFFFD\uFFFD\\\"}\u00E9\"}",
             "{\"event\":\"Recorder.data\",\"body\":\"AAEC\"}",
             "{\"url\":\"brookwise://ear-live\"}",
         }));

@@ -16,20 +16,26 @@ std::string twoDigits(double value) {
     return buffer;
 }
 
+// Every digit of a whole number held in a double: a date centuries away has hundreds of them.
+std::string wholeNumber(double value) {
+    int length = std::snprintf(nullptr, 0, "%.0f", value);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.0f", value);
+    return text;
+}
+
 }  // namespace
 
 std::string timerFace(double seconds, bool showsHours) {
     double total = std::isfinite(seconds) && seconds > 0 ? std::floor(seconds) : 0;
     double secondPart = std::fmod(total, 60);
     double minutes = std::floor(total / 60);
-    char lead[64];
     if (showsHours && minutes >= 60) {
         // Printed from a double: a far-off date gives many hours, never an overflow.
-        std::snprintf(lead, sizeof lead, "%.0f", std::floor(minutes / 60));
-        return std::string(lead) + ":" + twoDigits(std::fmod(minutes, 60)) + ":" + twoDigits(secondPart);
+        return wholeNumber(std::floor(minutes / 60)) + ":" + twoDigits(std::fmod(minutes, 60)) + ":" +
+               twoDigits(secondPart);
     }
-    std::snprintf(lead, sizeof lead, "%.0f", minutes);
-    return std::string(lead) + ":" + twoDigits(secondPart);
+    return wholeNumber(minutes) + ":" + twoDigits(secondPart);
 }
 
 View dateText(Foundation::Date date, DateStyle) {

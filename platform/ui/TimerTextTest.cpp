@@ -38,6 +38,17 @@ TEST(TimerTextTest, FaceHasHoursOnlyFromAnHourOnUnlessTheyAreOff) {
     for (auto& c : cases) EXPECT_EQ(UI::timerFace(c.seconds, c.showsHours), c.face) << c.seconds;
 }
 
+TEST(TimerTextTest, FaceOfAnAbsurdDateKeepsEveryDigit) {
+    // 1e300 s is about 2.78e296 hours (297 digits) or 1.67e298 minutes (299 digits).
+    for (bool showsHours : {true, false}) {
+        std::string face = UI::timerFace(1e300, showsHours);
+        std::size_t lead = face.find(':');
+        EXPECT_EQ(lead, showsHours ? 297u : 299u) << face;
+        EXPECT_EQ(face.substr(0, 4), showsHours ? "2777" : "1666") << face;
+        EXPECT_EQ(face.size() - lead, showsHours ? 6u : 3u) << face;
+    }
+}
+
 TEST(TimerTextTest, LiveTextsReadTheClockWhenBuilt) {
     auto clock = std::make_shared<Foundation::ManualClock>(1'750'000'000.0);
     Foundation::ScopedClock scoped(clock);

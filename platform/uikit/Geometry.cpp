@@ -18,8 +18,9 @@ std::string number(double v) {
 }  // namespace
 
 std::string describe(const CGRect& rect) {
-    return "(" + number(rect.origin.x) + ", " + number(rect.origin.y) + ", " + number(rect.size.width) +
-           ", " + number(rect.size.height) + ")";
+    // Appended, not "(" + text: g++ 12 at -O3 takes that for an overlapping copy (a -Wrestrict false alarm).
+    return std::string("(").append(number(rect.origin.x)).append(", ").append(number(rect.origin.y)).append(", ")
+        .append(number(rect.size.width)).append(", ").append(number(rect.size.height)).append(")");
 }
 
 }  // namespace UIKit

@@ -28,7 +28,8 @@ std::string coordinateText(double value) {
 
     if (magnitude < 1e-4 || magnitude >= 9007199254740992.0) {
         std::string out = sign + digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        // Not "." + text: g++ 12 at -O3 takes that for an overlapping copy (a -Wrestrict false alarm).
+        if (digits.size() > 1) out.append(".").append(digits, 1);
         char power[16];
         std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + power;
