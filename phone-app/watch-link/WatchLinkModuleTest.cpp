@@ -603,7 +603,7 @@ TEST_F(WatchLinkTest, TheScriptsContextBecomesTheWatchsFieldsAndAPartialOneReset
     EXPECT_TRUE(watchApp->activeTrip());
     ASSERT_TRUE(watchApp->nextWindow());
     EXPECT_EQ(watchApp->nextWindow()->zoneName, "Bodega Bay");
-    EXPECT_EQ(watchApp->updatedAt(), Foundation::Date(1750000000));
+    EXPECT_EQ(watchApp->updatedAt(), Foundation::Date{1750000000});
 
     EXPECT_EQ(call("updateApplicationContext", {Value(Dictionary{{"currentZoneScore", 72}})}), resolvedWithNothing);
     settle();

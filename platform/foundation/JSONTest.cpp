@@ -191,10 +191,12 @@ TEST(JSONDecoder, NestingIsLimitedTo512LevelsWhateverTheyHold) {
             bool object = kinds[level % 2] == '{';
             bool innermost = level == depth - 1;
             open += object ? (innermost ? "{" : R"({"k":)") : "[";
-            close.insert(0, object ? "}" : "]");
+            // Appended and reversed below, not inserted at the front: g++ 12 at -O3 takes that for an overlapping
+            // copy (a -Wrestrict false alarm).
+            close += object ? '}' : ']';
             if (innermost && holding) open += object ? R"("k":1)" : "1";
         }
-        return open + close;
+        return open.append(close.rbegin(), close.rend());
     };
     for (const char* kinds : {"[[", "{{", "[{"}) {
         for (bool holding : {false, true}) {

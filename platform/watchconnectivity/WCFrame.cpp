@@ -152,7 +152,7 @@ public:
                 at_ += n;
                 return Value(std::move(data));
             }
-            case tagDate: return Value(Foundation::Date(std::bit_cast<double>(u64("a date"))));
+            case tagDate: return Value(Foundation::Date{std::bit_cast<double>(u64("a date"))});
             case tagArray: {
                 if (depth + 1 > WCFrame::maximumDepth)
                     fail("it nests deeper than " + std::to_string(WCFrame::maximumDepth));

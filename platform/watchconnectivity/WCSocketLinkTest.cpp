@@ -40,7 +40,7 @@ Dictionary everyType() {
         {"text", std::string("caf\xC3\xA9 \0 end", 11)},
         {"", "empty key"},
         {"data", Foundation::Data{0, 255, 7}},
-        {"date", Foundation::Date(1750000000.25)},
+        {"date", Foundation::Date{1750000000.25}},
         {"array", Array{1, Array{}, Dictionary{{"deep", Array{"x"}}}}},
         {"dictionary", Dictionary{{"a", Dictionary{}}}},
     };
