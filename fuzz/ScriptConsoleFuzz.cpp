@@ -88,10 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::mutex mutex;
     std::vector<std::string> lines;
     {
-        ScriptRuntime::ScriptConsole console(input, [&](const std::string& line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-        });
+        // No quiet period: every answer this target checks is a call's outcome, which the console waits for anyway.
+        ScriptRuntime::ScriptConsole console(
+            input,
+            [&](const std::string& line) {
+                std::lock_guard lock(mutex);
+                lines.push_back(line);
+            },
+            0);
         console.start(*runtime(), std::nullopt);
         console.waitUntilFinished();
     }

@@ -25,6 +25,7 @@ struct ScriptConsole::State : std::enable_shared_from_this<ScriptConsole::State>
     bool inputEnded = false;
     std::uint64_t written = 0;  // lines so far: what the quiet period watches
     bool quietCheckArmed = false;
+    double quietPeriod = ScriptConsole::defaultQuietPeriod;
     std::chrono::steady_clock::time_point inputEndedAt;
 
     std::mutex mutex;
@@ -64,7 +65,7 @@ struct ScriptConsole::State : std::enable_shared_from_this<ScriptConsole::State>
     void finishIfDone() {
         if (!inputEnded || outstanding > 0 || quietCheckArmed || finished) return;
         quietCheckArmed = true;
-        scriptQueue().asyncAfter(ScriptConsole::quietPeriod, [self = shared_from_this(), mark = written] {
+        scriptQueue().asyncAfter(quietPeriod, [self = shared_from_this(), mark = written] {
             self->quietCheckArmed = false;
             // A stream the script started and never stopped (an audio capture) is never quiet: the limit ends it.
             bool lingered = std::chrono::steady_clock::now() - self->inputEndedAt >
@@ -164,9 +165,10 @@ void handleCall(const std::shared_ptr<ScriptConsole::State>& state, const Founda
 
 }  // namespace
 
-ScriptConsole::ScriptConsole(std::istream& input, Output output)
+ScriptConsole::ScriptConsole(std::istream& input, Output output, double quietPeriod)
     : input_(input), state_(std::make_shared<State>()) {
     state_->output = std::move(output);
+    state_->quietPeriod = quietPeriod;
     state_->hold = UIKit::UIApplication::sharedApplication().holdOpen();
 }
 

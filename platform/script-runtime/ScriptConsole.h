@@ -27,11 +27,12 @@ namespace ScriptRuntime {
 class ScriptConsole : public ScriptEngine {
 public:
     using Output = std::function<void(const std::string& line)>;
-    static constexpr double quietPeriod = 0.5;  // seconds
-    static constexpr double lingerLimit = 5;    // seconds after the input has ended
+    static constexpr double defaultQuietPeriod = 0.5;  // seconds
+    static constexpr double lingerLimit = 5;           // seconds after the input has ended
 
-    // `input` must outlive the console.
-    ScriptConsole(std::istream& input, Output output);
+    // `input` must outlive the console. A harness that plays many short scripts in a row may shorten the quiet
+    // period.
+    ScriptConsole(std::istream& input, Output output, double quietPeriod = defaultQuietPeriod);
     ~ScriptConsole() override;
     ScriptConsole(const ScriptConsole&) = delete;
     ScriptConsole& operator=(const ScriptConsole&) = delete;
