@@ -1,78 +1,25 @@
 // Captures the stand-in microphone through the built Brookwise app's script console, as a script would: init,
 // start, read the "data" events, stop. The device hears a 440 Hz tone at half scale (--audio-source tone).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/TestProcess.h"
 
 namespace {
 
 // The app with its script console on two pipes; standard error (the runtime log) is dropped.
-class Console {
-  public:
-    Console() {
-        std::signal(SIGPIPE, SIG_IGN);  // a crashed app must fail the test, not end it
-        int input[2], output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        for (int fd : {input[0], input[1], output[0], output[1]})
-            posix_spawn_file_actions_addclose(&actions, fd);
-        std::string app = BROOKWISE_APP;
-        std::vector<std::string> arguments{app, "--script-console", "--audio-source", "tone"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, app.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        in_ = ::fdopen(input[1], "w");
-        out_ = ::fdopen(output[0], "r");
-    }
-    ~Console() {
-        closeInput();
-        if (out_) std::fclose(out_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-
-    bool started() const { return pid_ > 0 && in_ && out_; }
-    void send(const std::string& line) {
-        std::fputs((line + "\n").c_str(), in_);
-        std::fflush(in_);
-    }
-    void closeInput() {
-        if (in_) std::fclose(in_);
-        in_ = nullptr;
-    }
+class Console : public test_process::Child {
+public:
+    Console() : Child({BROOKWISE_APP, "--script-console", "--audio-source", "tone"}, "/dev/null") {}
+    void send(const std::string& line) { Child::send(line + "\n"); }
     // The next line the app prints; none once it has closed its output.
-    std::optional<std::string> line() {
-        std::string text;
-        int c;
-        while ((c = std::fgetc(out_)) != EOF && c != '\n') text += static_cast<char>(c);
-        if (c == EOF && text.empty()) return std::nullopt;
-        return text;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* in_ = nullptr;
-    FILE* out_ = nullptr;
+    std::optional<std::string> line() { return readLine(); }
 };
 
 std::vector<std::uint8_t> base64Decoded(const std::string& text) {
